@@ -1,0 +1,10 @@
+#include "app/catalogue.h"
+
+namespace terravox {
+
+std::vector<tv::PackageDef> catalogue() {
+    return {
+    };
+}
+
+}  // namespace terravox

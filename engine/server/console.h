@@ -1,0 +1,56 @@
+#pragma once
+// The operator console: one command a line, replies and events one a line. It owns the
+// server so that `restart` can stop it and start it again on the same world.
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/server/server.h"
+
+namespace tv {
+
+class Console;
+// A command gets its words after the command name; it prints through Console::reply and
+// returns false with a reason in *error for a bad line.
+using ConsoleCommand = std::function<bool(Console&, const std::vector<std::string>& args, std::string* error)>;
+
+class Console {
+public:
+    explicit Console(ServerConfig config);
+    ~Console();
+    bool start();                          // false: the world was refused (error printed)
+    Server& server() { return *server_; }
+    // Runs one line; a bad line prints "error: WHY" and the server goes on.
+    void run_line(const std::string& line);
+    // Reads lines until the end of input or `quit`, then shuts down cleanly. Interactive:
+    // the server also runs in real time between commands.
+    void run_stream(std::istream& in, bool interactive);
+    bool quit_requested() const { return quit_; }
+    void reply(const std::string& line);   // a reply line, as it is
+    void add_command(const std::string& name, ConsoleCommand cmd);
+    const ServerConfig& config() const { return config_; }
+    bool restart();
+    void shutdown();
+
+private:
+    ServerConfig config_;
+    std::unique_ptr<Server> server_;
+    std::map<std::string, ConsoleCommand> commands_;
+    bool quit_ = false;
+};
+
+// Each area adds its console commands.
+void add_map_commands(Console&);      // engine/server
+void add_player_commands(Console&);   // engine/players
+void add_mapgen_commands(Console&);   // engine/mapgen
+
+// Helpers for commands.
+bool parse_int(const std::string& s, int* out);
+bool parse_number(const std::string& s, double* out);
+bool parse_pos(const std::vector<std::string>& args, size_t at, Pos* out, std::string* error);
+std::string percent_decode(const std::string& s);
+std::string escape_line(const std::string& s);   // keeps a value on one line
+
+}  // namespace tv
