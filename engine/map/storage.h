@@ -57,3 +57,23 @@ private:
 };
 
 }  // namespace tv
+
+namespace tv {
+
+// world.mt: the world's own settings. Keys: world_name, seed, mg_name, packages (comma
+// separated names of enabled packages; absent: every package of the catalogue), gametime,
+// timeofday; other keys are kept as they are.
+struct WorldMeta {
+    std::string name = "world";
+    uint64_t seed = 0;
+    std::string mg_name = "v7";
+    std::optional<std::vector<std::string>> packages;
+    double gametime = 0;
+    double timeofday = 0.25;
+    Settings extra;
+};
+// A missing world.mt gives nullopt in the result's value; a damaged one an error.
+Result<std::optional<WorldMeta>> read_world_meta(const std::string& world_dir);
+bool write_world_meta(const std::string& world_dir, const WorldMeta& meta);
+
+}  // namespace tv

@@ -2,6 +2,7 @@
 // The engine's own state inside a Server, one area each. Each area defines its struct in
 // its own folder; only this header knows them all.
 #include <memory>
+#include "engine/map/storage.h"
 #include "engine/server/server.h"
 
 namespace tv {
@@ -26,5 +27,40 @@ struct Server::Internals {
     Internals();
     ~Internals();
 };
+
+}  // namespace tv
+
+// Hooks between areas: the spine (engine/server) calls these at the named moments; each is
+// defined by the area named beside it.
+namespace tv {
+
+// engine/map (storage): open the world's databases (refusing damaged or foreign files),
+// load and save blocks, players and world.mt.
+bool storage_open(Server&, std::string* error);
+std::unique_ptr<MapBlock> storage_load_block(Server&, Pos blockpos);  // nullptr: not stored
+void storage_save_block(Server&, MapBlock&);                          // inside the open batch
+void storage_begin(Server&);
+bool storage_commit(Server&);
+void storage_close(Server&);
+std::optional<PlayerRecord> storage_load_player(Server&, const std::string& name);
+bool storage_save_player(Server&, const PlayerRecord&);
+
+// engine/mapgen: fill a new block (and its chunk); false when generation is off.
+bool mapgen_generate_block(Server&, Pos blockpos);
+
+// engine/players (entities): a block was loaded or is about to be saved or unloaded.
+void entities_block_loaded(Server&, MapBlock&);
+void entities_block_saving(Server&, MapBlock&, bool unloading);
+void entities_step(Server&, double dtime);
+void players_step(Server&, double dtime);
+void players_save_all(Server&);
+void players_shutdown(Server&);
+
+// engine/sim (light, liquids): a node changed; a block was generated or loaded.
+void light_node_changed(Server&, Pos p, const NodeDef& olddef, const NodeDef& newdef);
+void light_block_loaded(Server&, MapBlock&);
+void light_area_generated(Server&, Pos minp, Pos maxp);
+void liquids_node_changed(Server&, Pos p);
+void liquids_step(Server&, double dtime);
 
 }  // namespace tv
