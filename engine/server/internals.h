@@ -64,3 +64,9 @@ void liquids_node_changed(Server&, Pos p);
 void liquids_step(Server&, double dtime);
 
 }  // namespace tv
+
+namespace tv {
+// engine/players (entities): the engine's own entity types ("__builtin:item",
+// "__builtin:falling_node"), registered before any package loads.
+void register_builtin_entities(Server&);
+}  // namespace tv
