@@ -1,0 +1,37 @@
+#pragma once
+// Step callbacks, delayed calls, periodic node rules and the lists of registered callbacks.
+// Every list runs in registration order.
+#include <functional>
+#include <vector>
+#include "engine/server/server.h"
+
+namespace tv {
+
+struct SchedulerArea {
+    struct Delayed {
+        double due;        // uptime at which it runs
+        uint64_t seq;      // registration order breaks ties
+        std::function<void(Server&)> fn;
+    };
+    std::vector<std::function<void(Server&, double)>> globalsteps;
+    std::vector<Delayed> delayed;
+    uint64_t delayed_seq = 0;
+    struct Abm { AbmDef def; double timer = 0; };
+    std::vector<Abm> abms;
+
+    std::vector<std::function<void(Server&)>> on_shutdown;
+    std::vector<std::function<void(Server&, Pos, Pos, uint64_t)>> on_generated;
+    std::vector<std::function<void(Server&, Player&)>> on_joinplayer, on_newplayer, on_leaveplayer, on_dieplayer;
+    std::vector<std::function<bool(Server&, Player&)>> on_respawnplayer;
+    std::vector<std::function<void(Server&, Pos, const Node&, Player*, const Node&, const ItemStack&, const PointedThing&)>> on_placenode;
+    std::vector<std::function<void(Server&, Pos, const Node&, Player*)>> on_dignode;
+    std::vector<std::function<void(Server&, Pos, const Node&, Player*, const PointedThing&)>> on_punchnode;
+    std::vector<std::function<bool(Server&, Player&, const std::string&, const Fields&)>> on_player_receive_fields;
+    std::vector<std::function<int(Server&, Player&, int, const HpChangeReason&)>> on_player_hpchange;
+    std::vector<std::function<std::optional<ItemStack>(Server&, const ItemStack&, Player&, const std::vector<ItemStack>&)>> on_craft;
+    std::vector<std::function<int(Server&, Player&, const std::string&, const InventoryAction&)>> allow_player_inventory_action;
+    std::vector<std::function<void(Server&, Player&, const std::string&, const InventoryAction&)>> on_player_inventory_action;
+    std::vector<std::function<void(Server&, Pos, const std::string&)>> on_protection_violation;
+};
+
+}  // namespace tv
