@@ -22,7 +22,9 @@ struct ItemStack {
     }
     // Parses an item string; an empty or malformed one gives the empty stack.
     static ItemStack from_string(const std::string& s);
-    // "name", "name count" or "name count wear"; meta as a trailing serialized field.
+    // "name", "name count" or "name count wear"; a stack with metadata always writes count
+    // and wear, then the metadata as a serialized table of texts without the leading
+    // "return ": `default:book 1 0 {text = "hello", title = "A \"B\""}`.
     std::string to_string() const;
 
     bool empty() const { return name.empty() || count <= 0; }

@@ -2,6 +2,7 @@
 // World folder and its files. The map lives in SQLite ("map.sqlite": blocks serialized
 // compactly and compressed); players in "players.sqlite"; the world's settings in
 // "world.mt"; packages keep their own files beside them.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +16,35 @@ namespace tv {
 class Registry;
 
 // Blocks store their node names, so ids of one run never leak into the file.
+//
+// Stored form: "TVMB", a version byte (1), then one zstd frame (with its content size and
+// checksum) of the body. Integers little-endian; f64 is the IEEE-754 bit pattern, so numbers come back
+// exactly; str16/str32 are a u16/u32 length and that many bytes.
+//   u8 flags (1: generated)
+//   u16 name count N (1..4096), N x str16 node name: the names used in this block
+//   4096 content indices into the names (u8 each when N <= 256, else u16), node order
+//     x fastest, then y, then z (MapBlock::index)
+//   4096 x u8 param1, then 4096 x u8 param2
+//   u16 metadata count, each: u16 node index, u32 field count x (str32 key, str32 value),
+//     u32 list count x (str32 list name, u32 size, u32 width, size x str32 item string;
+//     "" for an empty slot)
+//   u16 timer count, each: u16 node index, f64 timeout, f64 elapsed
+//   u32 static object count, each: str32 type name, f64 x, y, z, f64 yaw, str32 staticdata
+// Nothing may follow. Metadata and timers are written in node index order, so a block
+// always gives the same bytes. Reading interns each name (an unknown name keeps its name)
+// and refuses anything damaged with an error; it never trusts a stored size.
 std::string serialize_block(const MapBlock& block, const Registry& reg);
 Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::string& data, Registry& reg);
 
+// The database key of a block: each coordinate biased by 2^20 into 21 bits, x in the
+// high bits, then y, then z: key = (x + 2^20) * 2^42 + (y + 2^20) * 2^21 + (z + 2^20).
+// Block coordinates outside -2^20 .. 2^20 - 1 have no key (nullopt) and are not stored.
+std::optional<int64_t> block_key(Pos blockpos);
+Pos block_from_key(int64_t key);
+
+// Table "blocks" (pos INTEGER PRIMARY KEY: block_key, data BLOB). The file carries its
+// own application id and schema version; open refuses (and never writes to) a file that
+// is not SQLite, fails SQLite's integrity check, or holds another schema.
 class MapDatabase {
 public:
     // Opens or creates the database; a file that is not ours is refused.
@@ -25,11 +52,16 @@ public:
     ~MapDatabase();
     std::optional<std::string> load(Pos blockpos);
     bool exists(Pos blockpos);
+    // A batch: saves between begin and commit land together or not at all (one failed
+    // save rolls the whole batch back and commit returns false). Without begin each save
+    // stands alone.
     void begin();
     bool save(Pos blockpos, const std::string& data);
     bool commit();
-    std::vector<Pos> all_blocks();
+    std::vector<Pos> all_blocks();   // in key order
+    std::string last_error() const;
 private:
+    MapDatabase();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -44,14 +76,17 @@ struct PlayerRecord {
     std::string extra;       // serialized table of further fields
 };
 
+// Table "players": one row a player name; refused like the map database when foreign.
 class PlayerDatabase {
 public:
     static Result<std::unique_ptr<PlayerDatabase>> open(const std::string& path);
     ~PlayerDatabase();
     std::optional<PlayerRecord> load(const std::string& name);
     bool save(const PlayerRecord& rec);
-    std::vector<std::string> names();
+    std::vector<std::string> names();   // sorted
+    std::string last_error() const;
 private:
+    PlayerDatabase();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,12 +1,104 @@
-// Placeholder until storage lands: nothing is stored.
+// The storage hooks the server calls: the world's databases behind load, save and batch.
+#include <filesystem>
+
+#include "engine/map/storage_area.h"
 #include "engine/server/internals.h"
+
 namespace tv {
-bool storage_open(Server&, std::string*) { return true; }
-std::unique_ptr<MapBlock> storage_load_block(Server&, Pos) { return nullptr; }
-void storage_save_block(Server&, MapBlock&) {}
-void storage_begin(Server&) {}
-bool storage_commit(Server&) { return true; }
-void storage_close(Server&) {}
-std::optional<PlayerRecord> storage_load_player(Server&, const std::string&) { return std::nullopt; }
-bool storage_save_player(Server&, const PlayerRecord&) { return true; }
+
+void destroy_area(StorageArea* p) { delete p; }
+
+namespace {
+
+StorageArea* area(Server& s) { return s.in ? s.in->storage.get() : nullptr; }
+
+}  // namespace
+
+bool storage_open(Server& s, std::string* error) {
+    auto a = std::make_unique<StorageArea>();
+    namespace fs = std::filesystem;
+    a->map_path = (fs::path(s.world_path()) / "map.sqlite").string();
+    a->player_path = (fs::path(s.world_path()) / "players.sqlite").string();
+    auto map_db = MapDatabase::open(a->map_path);
+    if (!map_db) {
+        if (error) *error = "map database: " + map_db.error();
+        return false;
+    }
+    auto player_db = PlayerDatabase::open(a->player_path);
+    if (!player_db) {
+        if (error) *error = "player database: " + player_db.error();
+        return false;
+    }
+    a->map_db = std::move(*map_db);
+    a->player_db = std::move(*player_db);
+    s.in->storage = std::move(a);
+    return true;
+}
+
+bool storage_block_stored(Server& s, Pos blockpos) {
+    StorageArea* a = area(s);
+    return a && a->map_db && a->map_db->exists(blockpos);
+}
+
+std::unique_ptr<MapBlock> storage_load_block(Server& s, Pos blockpos) {
+    StorageArea* a = area(s);
+    if (!a || !a->map_db || a->damaged.count(blockpos)) return nullptr;
+    auto data = a->map_db->load(blockpos);
+    if (!data) return nullptr;
+    auto block = deserialize_block(blockpos, *data, s.registry());
+    if (!block) {
+        a->damaged.insert(blockpos);
+        s.log(LogLevel::error, "block " + pos_to_string(blockpos) + " in " + a->map_path + " cannot be read (" +
+                                   block.error() + "); its stored data is kept and not written over");
+        return nullptr;
+    }
+    return std::move(*block);
+}
+
+void storage_begin(Server& s) {
+    StorageArea* a = area(s);
+    if (!a || !a->map_db || a->in_batch) return;
+    a->map_db->begin();
+    a->in_batch = true;
+}
+
+void storage_save_block(Server& s, MapBlock& block) {
+    StorageArea* a = area(s);
+    if (!a || !a->map_db) return;
+    if (a->damaged.count(block.pos())) return;  // the stored bytes win over a stand-in
+    if (!a->map_db->save(block.pos(), serialize_block(block, s.registry())))
+        s.log(LogLevel::error, "cannot save block " + pos_to_string(block.pos()) + " to " + a->map_path + ": " +
+                                   a->map_db->last_error());
+}
+
+bool storage_commit(Server& s) {
+    StorageArea* a = area(s);
+    if (!a || !a->map_db) return false;
+    a->in_batch = false;
+    if (a->map_db->commit()) return true;
+    s.log(LogLevel::error, "cannot commit saved blocks to " + a->map_path + ": " + a->map_db->last_error());
+    return false;
+}
+
+void storage_close(Server& s) {
+    StorageArea* a = area(s);
+    if (!a) return;
+    if (a->in_batch && a->map_db) a->map_db->commit();
+    s.in->storage.reset();
+}
+
+std::optional<PlayerRecord> storage_load_player(Server& s, const std::string& name) {
+    StorageArea* a = area(s);
+    if (!a || !a->player_db) return std::nullopt;
+    return a->player_db->load(name);
+}
+
+bool storage_save_player(Server& s, const PlayerRecord& rec) {
+    StorageArea* a = area(s);
+    if (!a || !a->player_db) return false;
+    if (a->player_db->save(rec)) return true;
+    s.log(LogLevel::error, "cannot save player " + rec.name + " to " + a->player_path + ": " + a->player_db->last_error());
+    return false;
+}
+
 }  // namespace tv

@@ -22,8 +22,8 @@ struct CraftRecipe {
 };
 
 struct CraftResult {
-    ItemStack item;                         // empty when nothing matches
-    double time = 0;                        // cook or burn time
+    ItemStack item;                         // empty when nothing matches (and for fuel)
+    double time = 0;                        // cook or burn time; a fuel was found when > 0
     std::vector<ItemStack> decremented;     // the grid after taking the result
     std::vector<ItemStack> replacements;    // left items that did not fit back in the grid
 };

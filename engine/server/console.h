@@ -28,8 +28,11 @@ public:
     // the server also runs in real time between commands.
     void run_stream(std::istream& in, bool interactive);
     bool quit_requested() const { return quit_; }
-    void reply(const std::string& line);   // a reply line, as it is
+    // A reply line, as it is (it reaches the sink with an empty kind).
+    void reply(const std::string& line);
     void add_command(const std::string& name, ConsoleCommand cmd);
+    // A kind for `registered KIND`: the names, in registration order.
+    void add_registered_kind(const std::string& kind, std::function<std::vector<std::string>(Server&)> names);
     const ServerConfig& config() const { return config_; }
     bool restart();
     void shutdown();
@@ -38,7 +41,9 @@ private:
     ServerConfig config_;
     std::unique_ptr<Server> server_;
     std::map<std::string, ConsoleCommand> commands_;
+    std::map<std::string, std::function<std::vector<std::string>(Server&)>> registered_kinds_;
     bool quit_ = false;
+    void run_interactive();
 };
 
 // Each area adds its console commands.

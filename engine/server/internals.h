@@ -15,15 +15,42 @@ struct EntityArea;      // engine/players: entities, physics, falling and attach
 struct LightArea;       // engine/sim: light
 struct LiquidArea;      // engine/sim: liquid flow
 
+// Each area's struct is complete only in its own folder, so the pointers below destroy
+// through destroy_area(T*), which the area defines beside its struct. internals.cpp holds
+// fallbacks (weak symbols): `delete` for the areas whose headers it includes, and a loud
+// stop for an area that made its struct without defining destroy_area. Areas create their
+// member on first use: `if (!s.in->players) s.in->players = std::make_unique<PlayerArea>();`
+void destroy_area(SchedulerArea*);
+void destroy_area(StorageArea*);
+void destroy_area(PlayerArea*);
+void destroy_area(FormArea*);
+void destroy_area(EntityArea*);
+void destroy_area(LightArea*);
+void destroy_area(LiquidArea*);
+void destroy_area(MapGenerator*);
+
+template <class T>
+struct AreaDeleter {
+    AreaDeleter() = default;
+    AreaDeleter(std::default_delete<T>) {}  // so that make_unique<T>() assigns
+    void operator()(T* p) const { destroy_area(p); }
+};
+template <class T> using AreaPtr = std::unique_ptr<T, AreaDeleter<T>>;
+
 struct Server::Internals {
-    std::unique_ptr<SchedulerArea> sched;
-    std::unique_ptr<StorageArea> storage;
-    std::unique_ptr<PlayerArea> players;
-    std::unique_ptr<FormArea> forms;
-    std::unique_ptr<EntityArea> entities;
-    std::unique_ptr<LightArea> light;
-    std::unique_ptr<LiquidArea> liquids;
-    std::unique_ptr<MapGenerator> mapgen;
+    AreaPtr<SchedulerArea> sched;
+    AreaPtr<StorageArea> storage;
+    AreaPtr<PlayerArea> players;
+    AreaPtr<FormArea> forms;
+    AreaPtr<EntityArea> entities;
+    AreaPtr<LightArea> light;
+    AreaPtr<LiquidArea> liquids;
+    AreaPtr<MapGenerator> mapgen;
+
+    // The spine's own state.
+    WorldMeta world;                 // world.mt as read at start; saved with gametime and timeofday
+    double save_timer = 0;           // seconds since the last periodic save of dirty blocks
+    bool started = false;            // start() got past storage_open: shutdown must close it
     Internals();
     ~Internals();
 };
@@ -44,6 +71,9 @@ bool storage_commit(Server&);
 void storage_close(Server&);
 std::optional<PlayerRecord> storage_load_player(Server&, const std::string& name);
 bool storage_save_player(Server&, const PlayerRecord&);
+// Whether the map database holds the block (readable or not): the map generator leaves
+// such a block alone, so a damaged stored block is never replaced by a generated one.
+bool storage_block_stored(Server&, Pos blockpos);
 
 // engine/mapgen: fill a new block (and its chunk); false when generation is off.
 bool mapgen_generate_block(Server&, Pos blockpos);
@@ -66,6 +96,10 @@ void liquids_step(Server&, double dtime);
 }  // namespace tv
 
 namespace tv {
+// engine/server: saves every dirty loaded block in one storage transaction (blocks stay
+// dirty when the commit fails). Runs entities_block_saving on every loaded block first.
+bool save_dirty_blocks(Server&);
+
 // engine/players (entities): the engine's own entity types ("__builtin:item",
 // "__builtin:falling_node"), registered before any package loads.
 void register_builtin_entities(Server&);

@@ -93,7 +93,10 @@ public:
     // Loads the world and its packages. A damaged or foreign world is refused (error()).
     bool start();
     const std::string& error() const { return error_; }
-    void step(double dtime);            // one server step
+    // One server step: step callbacks, due delayed calls, node timers, periodic node rules,
+    // entity steps, player steps, liquids; then game time and time of day advance (uptime
+    // advances first). Dirty blocks are saved every "server_map_save_interval" seconds.
+    void step(double dtime);
     void run_for(double seconds);       // whole server steps of step_length()
     double step_length() const;         // setting "dedicated_server_step", default 0.1
     void shutdown();                    // shutdown hooks, then saves everything
@@ -106,6 +109,7 @@ public:
     Settings& settings() { return settings_; }
     Rng& random() { return rng_; }
 
+    // Emits kind "log" with text "LEVEL: text" (printed "log: action: text").
     void log(LogLevel level, const std::string& text);
     void console(const std::string& text);        // a notice on the server console
     void emit(const std::string& kind, const std::string& text);  // any event
@@ -139,10 +143,12 @@ public:
     bool unload_block(Pos nodepos);                // saves it first when dirty
     // Loads (or generates) every block touching the area.
     void load_area(Pos minp, Pos maxp);
-    // Nearest node of the names ("group:x" allowed) within radius (a cube); search_center
-    // includes pos itself. Ties go to the first in x, then y, then z order.
+    // Nearest node of the names ("group:x" allowed) within radius (a cube), by Euclidean
+    // distance; search_center includes pos itself. Unloaded positions are skipped. Among
+    // nodes at the same distance the one with the smallest x wins, then smallest y, then z.
     std::optional<Pos> find_node_near(Pos p, int radius, const std::vector<std::string>& names, bool search_center = false);
-    // Every matching node in the area, in z, then y, then x order (x fastest).
+    // Every matching node in the area (corners in any order; unloaded parts skipped), in z,
+    // then y, then x order (x fastest).
     std::vector<Pos> find_nodes_in_area(Pos minp, Pos maxp, const std::vector<std::string>& names);
     bool node_matches(const std::string& nodename, const std::vector<std::string>& names) const;
 

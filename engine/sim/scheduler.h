@@ -16,7 +16,13 @@ struct SchedulerArea {
     std::vector<std::function<void(Server&, double)>> globalsteps;
     std::vector<Delayed> delayed;
     uint64_t delayed_seq = 0;
-    struct Abm { AbmDef def; double timer = 0; };
+    struct Abm {
+        AbmDef def;
+        double timer = 0;
+        // Content ids that match nodenames / neighbors; rebuilt when new ids are interned.
+        std::vector<bool> matches, neighbor_matches;
+        size_t ids_seen = 0;
+    };
     std::vector<Abm> abms;
 
     std::vector<std::function<void(Server&)>> on_shutdown;
@@ -33,5 +39,12 @@ struct SchedulerArea {
     std::vector<std::function<void(Server&, Player&, const std::string&, const InventoryAction&)>> on_player_inventory_action;
     std::vector<std::function<void(Server&, Pos, const std::string&)>> on_protection_violation;
 };
+
+// The scheduler's phases of one server step, in the order Server::step runs them.
+void run_globalsteps(Server&, double dtime);
+// Runs every delayed call due by now that was registered before `seq_limit`.
+void run_delayed_calls(Server&, uint64_t seq_limit);
+void run_node_timers(Server&, double dtime);
+void run_abms(Server&, double dtime);
 
 }  // namespace tv

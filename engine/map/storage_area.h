@@ -1,0 +1,25 @@
+#pragma once
+// The storage area of a running Server: its two databases and the blocks it must not
+// write over.
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "engine/map/storage.h"
+
+namespace tv {
+
+struct StorageArea {
+    std::unique_ptr<MapDatabase> map_db;
+    std::unique_ptr<PlayerDatabase> player_db;
+    std::string map_path, player_path;
+    // Blocks whose stored bytes failed to load. They stay unloaded from storage and are
+    // never saved over in this run, so the stored bytes survive for repair; whatever the
+    // map holds there meanwhile (nothing, or a generated stand-in) lives in memory only.
+    std::unordered_set<Pos, PosHash> damaged;
+    bool in_batch = false;
+};
+
+void destroy_area(StorageArea*);
+
+}  // namespace tv

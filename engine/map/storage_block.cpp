@@ -1,0 +1,330 @@
+// The stored form of one block (layout in storage.h).
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/map/storage.h"
+#include "engine/registry/registry.h"
+
+namespace tv {
+
+namespace {
+
+constexpr char BLOCK_MAGIC[4] = {'T', 'V', 'M', 'B'};
+constexpr uint8_t BLOCK_VERSION = 1;
+constexpr size_t HEADER_SIZE = 5;
+constexpr uint8_t FLAG_GENERATED = 1;
+// A block's body is about 12 KiB plus its metadata; anything claiming more than this is
+// damaged, and refusing it keeps a bad size field from asking for gigabytes.
+constexpr unsigned long long MAX_BODY = 64ull << 20;
+constexpr int COMPRESSION_LEVEL = 3;
+
+class Writer {
+public:
+    std::string out;
+    void u8(uint8_t v) { out.push_back(char(v)); }
+    void u16(uint16_t v) { char b[2] = {char(v), char(v >> 8)}; out.append(b, 2); }
+    void u32(uint32_t v) { char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; out.append(b, 4); }
+    void f64(double d) {
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        u32(uint32_t(v));
+        u32(uint32_t(v >> 32));
+    }
+    void str16(const std::string& s) { u16(uint16_t(s.size())); out += s; }
+    void str32(const std::string& s) { u32(uint32_t(s.size())); out += s; }
+};
+
+// Every read checks the remaining length; the first failure sticks.
+class Reader {
+public:
+    Reader(const char* p, size_t n) : p_(reinterpret_cast<const unsigned char*>(p)), end_(p_ + n) {}
+    bool ok() const { return ok_; }
+    bool at_end() const { return p_ == end_; }
+    size_t left() const { return size_t(end_ - p_); }
+    bool take(size_t n) {
+        if (!ok_ || left() < n) return ok_ = false;
+        return true;
+    }
+    uint8_t u8() { if (!take(1)) return 0; return *p_++; }
+    uint16_t u16() {
+        if (!take(2)) return 0;
+        uint16_t v = uint16_t(p_[0] | (p_[1] << 8));
+        p_ += 2;
+        return v;
+    }
+    uint32_t u32() {
+        if (!take(4)) return 0;
+        uint32_t v = uint32_t(p_[0]) | (uint32_t(p_[1]) << 8) | (uint32_t(p_[2]) << 16) | (uint32_t(p_[3]) << 24);
+        p_ += 4;
+        return v;
+    }
+    double f64() {
+        uint64_t lo = u32(), hi = u32();
+        uint64_t v = lo | (hi << 32);
+        double d;
+        std::memcpy(&d, &v, 8);
+        return d;
+    }
+    std::string bytes(size_t n) {
+        if (!take(n)) return {};
+        std::string s(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        return s;
+    }
+    std::string str16() { return bytes(u16()); }
+    std::string str32() { return bytes(u32()); }
+    const unsigned char* raw(size_t n) {
+        if (!take(n)) return nullptr;
+        const unsigned char* r = p_;
+        p_ += n;
+        return r;
+    }
+
+private:
+    const unsigned char* p_;
+    const unsigned char* end_;
+    bool ok_ = true;
+};
+
+void write_meta(Writer& w, int index, const MetaTable& m) {
+    w.u16(uint16_t(index));
+    w.u32(uint32_t(m.fields.size()));
+    for (const auto& [k, v] : m.fields) {
+        w.str32(k);
+        w.str32(v);
+    }
+    const auto& lists = m.inventory.lists();
+    w.u32(uint32_t(lists.size()));
+    for (const auto& [name, list] : lists) {
+        w.str32(name);
+        w.u32(uint32_t(list.slots.size()));
+        w.u32(uint32_t(list.width));
+        for (const ItemStack& st : list.slots) w.str32(st.to_string());
+    }
+}
+
+// One compression context a thread, reused: a cache, it holds no state between blocks.
+// The frame carries a checksum, so a changed byte is found rather than read as nodes.
+ZSTD_CCtx* compressor() {
+    struct Ctx {
+        ZSTD_CCtx* c = ZSTD_createCCtx();
+        Ctx() {
+            ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, COMPRESSION_LEVEL);
+            ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
+        }
+        ~Ctx() { ZSTD_freeCCtx(c); }
+    };
+    thread_local Ctx ctx;
+    return ctx.c;
+}
+
+ZSTD_DCtx* decompressor() {
+    struct Ctx {
+        ZSTD_DCtx* d = ZSTD_createDCtx();
+        ~Ctx() { ZSTD_freeDCtx(d); }
+    };
+    thread_local Ctx ctx;
+    return ctx.d;
+}
+
+using BlockResult = Result<std::unique_ptr<MapBlock>>;
+
+BlockResult damaged(const std::string& why) { return BlockResult::failure("damaged block data: " + why); }
+
+}  // namespace
+
+std::string serialize_block(const MapBlock& block, const Registry& reg) {
+    const MapNode* nodes = block.nodes().data();
+    // Content ids of this run -> index in the block's own name table; ids past the
+    // registry share the last slot and are stored as "unknown".
+    const size_t cap = reg.content_count();
+    std::vector<uint16_t> local(cap + 1, 0xFFFF);
+    std::vector<content_t> used;
+    // One pass over the nodes; the planes go to a scratch array first because the width
+    // of the content plane is known only at the end.
+    uint16_t content_index[NODES_PER_BLOCK];
+    unsigned char params[2 * NODES_PER_BLOCK];
+    for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+        MapNode n = nodes[i];
+        size_t slot = n.content < cap ? n.content : cap;
+        uint16_t v = local[slot];
+        if (v == 0xFFFF) [[unlikely]] {
+            v = local[slot] = uint16_t(used.size());
+            used.push_back(slot == cap ? CONTENT_UNKNOWN : content_t(slot));
+        }
+        content_index[i] = v;
+        params[i] = n.param1;
+        params[NODES_PER_BLOCK + i] = n.param2;
+    }
+
+    Writer w;
+    w.out.reserve(4 * NODES_PER_BLOCK + 64 * used.size() + 256);
+    w.u8(block.generated ? FLAG_GENERATED : 0);
+    w.u16(uint16_t(used.size()));
+    for (content_t id : used) w.str16(reg.name_of(id));
+    size_t at = w.out.size();
+    bool wide = used.size() > 256;
+    w.out.resize(at + (wide ? 4 : 3) * NODES_PER_BLOCK);
+    // Through a plain pointer: writes into the string's own bytes would make the compiler
+    // reload its data pointer on every node.
+    unsigned char* dst = reinterpret_cast<unsigned char*>(w.out.data()) + at;
+    if (!wide) {
+        for (int i = 0; i < NODES_PER_BLOCK; ++i) dst[i] = uint8_t(content_index[i]);
+        dst += NODES_PER_BLOCK;
+    } else {
+        for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+            dst[2 * i] = uint8_t(content_index[i]);
+            dst[2 * i + 1] = uint8_t(content_index[i] >> 8);
+        }
+        dst += 2 * NODES_PER_BLOCK;
+    }
+    std::memcpy(dst, params, sizeof params);
+
+    // Sorted by node index so the same block always gives the same bytes.
+    std::vector<int> keys;
+    for (const auto& [i, m] : block.meta) keys.push_back(i);
+    std::sort(keys.begin(), keys.end());
+    w.u16(uint16_t(keys.size()));
+    for (int i : keys) write_meta(w, i, block.meta.at(i));
+    keys.clear();
+    for (const auto& [i, t] : block.timers) keys.push_back(i);
+    std::sort(keys.begin(), keys.end());
+    w.u16(uint16_t(keys.size()));
+    for (int i : keys) {
+        const NodeTimer& t = block.timers.at(i);
+        w.u16(uint16_t(i));
+        w.f64(t.timeout);
+        w.f64(t.elapsed);
+    }
+    w.u32(uint32_t(block.static_objects.size()));
+    for (const StaticObject& o : block.static_objects) {
+        w.str32(o.name);
+        w.f64(o.pos.x);
+        w.f64(o.pos.y);
+        w.f64(o.pos.z);
+        w.f64(o.yaw);
+        w.str32(o.staticdata);
+    }
+
+    std::string out(HEADER_SIZE + ZSTD_compressBound(w.out.size()), '\0');
+    std::memcpy(out.data(), BLOCK_MAGIC, 4);
+    out[4] = char(BLOCK_VERSION);
+    size_t n = ZSTD_compress2(compressor(), out.data() + HEADER_SIZE, out.size() - HEADER_SIZE, w.out.data(), w.out.size());
+    if (ZSTD_isError(n)) throw std::runtime_error(std::string("block compression failed: ") + ZSTD_getErrorName(n));
+    out.resize(HEADER_SIZE + n);
+    return out;
+}
+
+Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::string& data, Registry& reg) {
+    if (data.size() < HEADER_SIZE) return damaged("only " + std::to_string(data.size()) + " bytes");
+    if (std::memcmp(data.data(), BLOCK_MAGIC, 4) != 0) return damaged("wrong magic");
+    if (uint8_t(data[4]) != BLOCK_VERSION) return damaged("unknown version " + std::to_string(uint8_t(data[4])));
+
+    const char* frame = data.data() + HEADER_SIZE;
+    size_t frame_size = data.size() - HEADER_SIZE;
+    unsigned long long body_size = ZSTD_getFrameContentSize(frame, frame_size);
+    if (body_size == ZSTD_CONTENTSIZE_ERROR || body_size == ZSTD_CONTENTSIZE_UNKNOWN) return damaged("bad compressed frame");
+    if (body_size > MAX_BODY) return damaged("claims " + std::to_string(body_size) + " bytes");
+    if (ZSTD_findFrameCompressedSize(frame, frame_size) != frame_size) return damaged("compressed frame has the wrong length");
+    std::string body(size_t(body_size), '\0');
+    size_t got = ZSTD_decompressDCtx(decompressor(), body.data(), body.size(), frame, frame_size);
+    if (ZSTD_isError(got)) return damaged(std::string("decompression failed: ") + ZSTD_getErrorName(got));
+    if (got != body_size) return damaged("decompressed size differs from the stated one");
+
+    Reader r(body.data(), body.size());
+    auto block = std::make_unique<MapBlock>(blockpos);
+    uint8_t flags = r.u8();
+    block->generated = (flags & FLAG_GENERATED) != 0;
+    uint16_t name_count = r.u16();
+    if (!r.ok() || name_count == 0 || name_count > NODES_PER_BLOCK) return damaged("bad node name count");
+    std::vector<content_t> ids(name_count);
+    for (auto& id : ids) {
+        std::string name = r.str16();
+        if (!r.ok() || name.empty()) return damaged("bad node name table");
+        id = reg.id_of(name);
+    }
+    auto& nodes = block->nodes();
+    if (name_count <= 256) {
+        const unsigned char* c = r.raw(NODES_PER_BLOCK);
+        if (!c) return damaged("truncated node contents");
+        for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+            if (c[i] >= name_count) return damaged("node content outside the name table");
+            nodes[i].content = ids[c[i]];
+        }
+    } else {
+        const unsigned char* c = r.raw(2 * NODES_PER_BLOCK);
+        if (!c) return damaged("truncated node contents");
+        for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+            unsigned v = c[2 * i] | (c[2 * i + 1] << 8);
+            if (v >= name_count) return damaged("node content outside the name table");
+            nodes[i].content = ids[v];
+        }
+    }
+    const unsigned char* p = r.raw(2 * NODES_PER_BLOCK);
+    if (!p) return damaged("truncated node params");
+    for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+        nodes[i].param1 = p[i];
+        nodes[i].param2 = p[NODES_PER_BLOCK + i];
+    }
+
+    uint16_t meta_count = r.u16();
+    for (int m = 0; m < meta_count && r.ok(); ++m) {
+        uint16_t index = r.u16();
+        if (index >= NODES_PER_BLOCK || block->meta.count(index)) return damaged("bad metadata position");
+        MetaTable& t = block->meta[index];
+        t.inventory.set_item_lookup(&reg);
+        uint32_t field_count = r.u32();
+        for (uint32_t f = 0; f < field_count && r.ok(); ++f) {
+            std::string key = r.str32();
+            t.fields[key] = r.str32();
+        }
+        uint32_t list_count = r.u32();
+        for (uint32_t l = 0; l < list_count && r.ok(); ++l) {
+            std::string name = r.str32();
+            uint32_t size = r.u32();
+            uint32_t width = r.u32();
+            // Each slot takes at least its 4-byte length, so a wild size is caught here.
+            if (!r.ok() || size > r.left() / 4 || width > size || t.inventory.has_list(name)) return damaged("bad inventory list");
+            InvList& list = t.inventory.lists()[name];
+            list.width = int(width);
+            list.slots.resize(size);
+            for (auto& st : list.slots) {
+                std::string text = r.str32();
+                if (text.empty()) continue;
+                st = ItemStack::from_string(text);
+                if (st.empty()) return damaged("bad item string in an inventory");
+                st.name = reg.resolve_alias(st.name);
+            }
+        }
+    }
+    uint16_t timer_count = r.u16();
+    for (int t = 0; t < timer_count && r.ok(); ++t) {
+        uint16_t index = r.u16();
+        NodeTimer timer;
+        timer.timeout = r.f64();
+        timer.elapsed = r.f64();
+        if (index >= NODES_PER_BLOCK || block->timers.count(index)) return damaged("bad timer position");
+        block->timers[index] = timer;
+    }
+    uint32_t object_count = r.u32();
+    if (object_count > r.left() / 40) return damaged("bad static object count");
+    block->static_objects.reserve(object_count);
+    for (uint32_t o = 0; o < object_count && r.ok(); ++o) {
+        StaticObject obj;
+        obj.name = r.str32();
+        obj.pos.x = r.f64();
+        obj.pos.y = r.f64();
+        obj.pos.z = r.f64();
+        obj.yaw = r.f64();
+        obj.staticdata = r.str32();
+        block->static_objects.push_back(std::move(obj));
+    }
+    if (!r.ok()) return damaged("truncated");
+    if (!r.at_end()) return damaged("unexpected bytes after the block");
+    return block;
+}
+
+}  // namespace tv

@@ -1,0 +1,108 @@
+// world.mt: read and written through Settings, atomically.
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/files.h"
+#include "engine/map/storage.h"
+
+namespace tv {
+
+namespace {
+
+const char* const OWN_KEYS[] = {"world_name", "seed", "mg_name", "packages", "gametime", "timeofday"};
+
+bool parse_seed(const std::string& text, uint64_t* out) {
+    if (text.empty()) return false;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (*b == '-') {  // a negative seed stands for its 64-bit pattern
+        int64_t v = 0;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec != std::errc() || r.ptr != e) return false;
+        *out = uint64_t(v);
+        return true;
+    }
+    auto r = std::from_chars(b, e, *out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// Shortest text that reads back as the same double.
+std::string exact_number(double d) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, r.ptr);
+}
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::string world_file(const std::string& world_dir) { return (std::filesystem::path(world_dir) / "world.mt").string(); }
+
+}  // namespace
+
+Result<std::optional<WorldMeta>> read_world_meta(const std::string& world_dir) {
+    using R = Result<std::optional<WorldMeta>>;
+    std::string path = world_file(world_dir);
+    if (!file_exists(path)) return std::optional<WorldMeta>();
+    auto text = read_file(path);
+    if (!text) return R::failure("cannot read " + path);
+    auto parsed = Settings::parse(*text);
+    if (!parsed) return R::failure(path + ": " + parsed.error());
+    const Settings& s = *parsed;
+
+    WorldMeta m;
+    m.name = s.get_or("world_name", m.name);
+    m.mg_name = s.get_or("mg_name", m.mg_name);
+    if (auto seed = s.get("seed"); seed && !parse_seed(*seed, &m.seed))
+        return R::failure(path + ": seed is not a whole number: '" + *seed + "'");
+    for (const char* key : {"gametime", "timeofday"}) {
+        if (!s.has(key)) continue;
+        auto n = s.get_number(key);
+        if (!n) return R::failure(path + ": " + key + " is not a number: '" + *s.get(key) + "'");
+        (std::string(key) == "gametime" ? m.gametime : m.timeofday) = *n;
+    }
+    m.timeofday = std::fmod(m.timeofday, 1.0);  // a hand-edited 1.25 is a quarter past midnight
+    if (m.timeofday < 0) m.timeofday += 1.0;
+    if (auto list = s.get("packages")) {
+        std::vector<std::string> names;
+        size_t at = 0;
+        while (at <= list->size()) {
+            size_t comma = list->find(',', at);
+            if (comma == std::string::npos) comma = list->size();
+            std::string name = trim(list->substr(at, comma - at));
+            if (!name.empty()) names.push_back(name);
+            at = comma + 1;
+        }
+        m.packages = std::move(names);
+    }
+    for (const auto& [k, v] : s.all()) {
+        bool own = false;
+        for (const char* key : OWN_KEYS) own = own || k == key;
+        if (!own) m.extra.set(k, v);
+    }
+    return std::optional<WorldMeta>(std::move(m));
+}
+
+bool write_world_meta(const std::string& world_dir, const WorldMeta& meta) {
+    Settings s = meta.extra;
+    s.set("world_name", meta.name);
+    s.set("seed", std::to_string(meta.seed));
+    s.set("mg_name", meta.mg_name);
+    if (meta.packages) {
+        std::string list;
+        for (const auto& p : *meta.packages) list += (list.empty() ? "" : ",") + p;
+        s.set("packages", list);
+    } else {
+        s.remove("packages");
+    }
+    s.set("gametime", exact_number(std::isfinite(meta.gametime) ? meta.gametime : 0));
+    s.set("timeofday", exact_number(std::isfinite(meta.timeofday) ? meta.timeofday : 0.25));
+    return write_file_atomic(world_file(world_dir), s.to_text());
+}
+
+}  // namespace tv

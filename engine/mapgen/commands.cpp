@@ -1,0 +1,37 @@
+// The map generator's console commands.
+#include "engine/mapgen/mapgen.h"
+#include "engine/server/console.h"
+
+namespace tv {
+
+namespace {
+// More than this many blocks in one emerge would hold gigabytes in memory.
+constexpr long kMaxEmergeBlocks = 8000;
+}  // namespace
+
+void add_mapgen_commands(Console& console) {
+    console.add_command("emerge", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+        Pos p1, p2;
+        if (a.size() != 6) return *err = "usage: emerge X1 Y1 Z1 X2 Y2 Z2", false;
+        if (!parse_pos(a, 0, &p1, err) || !parse_pos(a, 3, &p2, err)) return false;
+        Pos lo = block_of({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
+        Pos hi = block_of({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
+        double count = double(hi.x - lo.x + 1) * double(hi.y - lo.y + 1) * double(hi.z - lo.z + 1);
+        if (count > kMaxEmergeBlocks)
+            return *err = "the area holds " + std::to_string((long long)count) + " blocks; at most " +
+                          std::to_string(kMaxEmergeBlocks) + " at once",
+                   false;
+        Server& s = c.server();
+        s.load_area(p1, p2);
+        long loaded = 0;
+        for (int z = lo.z; z <= hi.z; ++z)
+            for (int y = lo.y; y <= hi.y; ++y)
+                for (int x = lo.x; x <= hi.x; ++x) loaded += s.map().get_block({x, y, z}) != nullptr;
+        c.reply("emerged " + std::to_string(loaded) + " of " + std::to_string(long(count)) + " blocks");
+        return true;
+    });
+    for (const char* kind : {"biomes", "decorations", "ores"})
+        console.add_registered_kind(kind, [kind](Server& s) { return s.mapgen().registered_names(kind); });
+}
+
+}  // namespace tv

@@ -1,0 +1,92 @@
+#pragma once
+// The entities' part of a Server: entity steps and physics, entities stored with their
+// block, the engine's own item and falling-node entities, falling and attached nodes.
+//
+// Entities live in the players' object table (PlayerArea::objects) and take their ids from
+// its counter, so players and entities share one sequence of small integers.
+//
+// Stored with their block: an entity belongs to the block holding round_to_node(pos).
+// When a block is saved its static_save entities are written to MapBlock::static_objects;
+// when it is unloaded they leave the world. When a block loads, its static objects are
+// activated (on_activate with the saved string) and leave the list; an object whose type
+// is no longer registered is kept aside and written back unchanged, so nothing is lost.
+//
+// Physics (physical entities): velocity += acceleration * dt, then the collision box
+// moves axis by axis (y, x, z) and stops at walkable nodes, each taken as a full cube;
+// unloaded space ("ignore") stops them too, so entities never walk out of loaded blocks.
+// on_ground is set when a downward move was stopped. Packages set acceleration
+// themselves; the engine's item and falling node fall by the setting "movement_gravity"
+// (default 9.81).
+//
+// Attachment: an attached object follows its parent each step at the parent's position
+// plus the attachment offset, in tenths of a node (offset 0, 5, 0 sits half a node up).
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "engine/map/mapblock.h"
+#include "engine/server/server.h"
+
+namespace tv {
+
+class Console;
+
+struct EntityArea {
+    // Static objects of loaded blocks whose type is not registered, by block position.
+    std::map<Pos, std::vector<StaticObject>> dormant;
+    // Falling checks wait here while one is running, so a column falls without recursion.
+    std::deque<Pos> falling_queue;
+    bool falling_running = false;
+    // Node changes waiting for their falling check at the start of the next entity step.
+    std::set<Pos> falling_pending;
+};
+
+EntityArea& entity_area(Server&);
+
+// "__builtin:item": an item stack lying in the world. It falls and lies where it lands
+// (it is not picked up by itself). Its save string is the item string.
+class ItemEntity : public EntityLogic {
+public:
+    ItemStack item;
+    void on_activate(Server&, Entity&, const std::string& staticdata, double dtime_s) override;
+    void on_step(Server&, Entity&, double dtime) override;
+    std::string get_staticdata(Server&, Entity&) override { return item.to_string(); }
+};
+
+// "__builtin:falling_node": a node on its way down. Save string "NAME PARAM2". When it
+// stops it becomes the node again where that spot is buildable_to, else it drops as items.
+class FallingNodeEntity : public EntityLogic {
+public:
+    Node node;
+    void on_activate(Server&, Entity&, const std::string& staticdata, double dtime_s) override;
+    void on_step(Server&, Entity&, double dtime) override;
+    std::string get_staticdata(Server&, Entity&) override;
+};
+
+// Makes an entity of a type with the next object id and runs on_activate; nullptr when
+// on_activate removed it. No check of the position.
+Entity* activate_entity(Server&, const EntityDef& def, Vec3 pos, double yaw, const std::string& staticdata);
+
+// Gravity of the engine's own entities: setting "movement_gravity", default 9.81.
+double movement_gravity(Server&);
+
+// One physics step of an object: moves it by its velocity and acceleration, colliding
+// with walkable nodes when it is physical. Sets on_ground.
+void move_object(Server&, Object&, double dtime);
+// Whether a node stops a moving collision box (walkable, or not loaded).
+bool node_blocks_movement(Server&, Pos p);
+
+// Every node change queues its falling check here (falling and attached nodes at p and its
+// six neighbours that lost their support drop). The checks run at the start of the next
+// entity step, so a change and its callbacks finish before anything around it moves;
+// Server::check_for_falling runs one at once.
+void falling_node_changed(Server&, Pos p);
+void run_pending_falling_checks(Server&);
+
+// The console's `objects` and `addentity`.
+void add_entity_commands(Console&);
+// "object ID NAME X Y Z": NAME is the entity type or the player name.
+std::string object_line(const Object&);
+
+}  // namespace tv

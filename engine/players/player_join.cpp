@@ -1,0 +1,185 @@
+// Joining and leaving, and the player record kept in storage.
+#include "engine/core/serialize.h"
+#include "engine/players/player_area.h"
+#include "engine/forms/form_area.h"
+#include "engine/server/internals.h"
+#include "engine/sim/scheduler.h"
+
+namespace tv {
+
+namespace {
+
+std::set<std::string> split_privs(const std::string& text) {
+    std::set<std::string> out;
+    std::string cur;
+    for (char c : text + ",") {
+        if (c == ',' || c == ' ') {
+            if (!cur.empty()) out.insert(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return out;
+}
+
+std::string join_privs(const std::set<std::string>& privs) {
+    std::string out;
+    for (auto& p : privs) out += (out.empty() ? "" : ",") + p;
+    return out;
+}
+
+}  // namespace
+
+std::set<std::string> parse_privs(const std::string& text) { return split_privs(text); }
+
+std::set<std::string> default_privs(Server& s) {
+    return split_privs(s.settings().get_or("default_privs", "interact, shout"));
+}
+std::string privs_to_string(const std::set<std::string>& privs) { return join_privs(privs); }
+
+std::string serialize_inventory(const Inventory& inv) {
+    Table t;
+    for (auto& [name, list] : inv.lists()) {
+        Table l;
+        l["width"] = list.width;
+        for (auto& s : list.slots) l.push(s.to_string());
+        t[name] = Value(std::move(l));
+    }
+    auto text = serialize(Value(std::move(t)));
+    return text ? *text : "";
+}
+
+bool deserialize_inventory(const std::string& text, Inventory& inv) {
+    auto v = deserialize(text);
+    if (!v || !v->is_table()) return false;
+    for (auto& [name, lv] : v->as_table().fields) {
+        if (!lv.is_table()) continue;
+        auto& l = lv.as_table();
+        std::vector<ItemStack> stacks;
+        for (auto& s : l.list) stacks.push_back(ItemStack::from_string(s.string_or("")));
+        inv.set_size(name, int(stacks.size()));
+        inv.set_list(name, stacks);
+        inv.set_width(name, int(l.fields.count("width") ? l.fields.at("width").number_or(0) : 0));
+    }
+    return true;
+}
+
+PlayerRecord player_to_record(const Player& p) {
+    PlayerRecord r;
+    r.name = p.name();
+    r.pos = p.pos();
+    r.yaw = p.look_yaw();
+    r.pitch = p.look_pitch();
+    r.hp = p.hp();
+    r.breath = p.breath();
+    r.inventory = serialize_inventory(p.inventory());
+    r.privs = join_privs(p.privs());
+    Table extra;
+    extra["joined"] = true;
+    extra["wield_index"] = p.wield_index();
+    Table attrs;
+    for (auto& [k, v] : p.attributes) attrs[k] = v;
+    extra["attributes"] = Value(std::move(attrs));
+    auto text = serialize(Value(std::move(extra)));
+    r.extra = text ? *text : "";
+    return r;
+}
+
+void player_from_record(Player& p, const PlayerRecord& r) {
+    p.set_pos(r.pos);
+    p.set_look(r.yaw, r.pitch);
+    p.store_hp(std::clamp(r.hp, 0, PLAYER_HP_MAX));
+    p.set_breath(r.breath);
+    deserialize_inventory(r.inventory, p.inventory());
+    p.privs() = split_privs(r.privs);
+    auto extra = deserialize(r.extra);
+    if (extra && extra->is_table()) {
+        int wi = int((*extra)["wield_index"].number_or(1));
+        if (wi >= 1 && wi <= p.inventory().get_size("main")) p.set_wield_index(wi);
+        const Value& attrs = (*extra)["attributes"];
+        if (attrs.is_table())
+            for (auto& [k, v] : attrs.as_table().fields)
+                if (v.is_string()) p.attributes[k] = v.as_string();
+    }
+}
+
+// A record made by granting privileges to someone who never joined holds only privileges.
+static bool has_joined(const PlayerRecord& r) {
+    auto extra = deserialize(r.extra);
+    return extra && extra->is_table() && (*extra)["joined"].truthy();
+}
+
+bool player_exists(Server& s, const std::string& name) {
+    return s.get_player(name) || storage_load_player(s, name).has_value();
+}
+
+void load_around(Server& s, Vec3 pos) {
+    Pos c = round_to_node(pos);
+    s.load_area(c - Pos{BLOCK_SIZE, BLOCK_SIZE, BLOCK_SIZE}, c + Pos{BLOCK_SIZE, BLOCK_SIZE, BLOCK_SIZE});
+}
+
+Player* join_player(Server& s, const std::string& name, std::string* why) {
+    auto fail = [&](const std::string& w) -> Player* { if (why) *why = w; return nullptr; };
+    if (!valid_player_name(name))
+        return fail("invalid player name \"" + name + "\" (1 to 20 letters, digits, '-' or '_')");
+    auto& area = player_area(s);
+    if (area.players.count(name)) return fail(name + " is already connected");
+
+    int id = area.next_object_id++;
+    auto owned = std::make_unique<Player>(id, name, &s.registry());
+    Player& p = *owned;
+    auto rec = storage_load_player(s, name);
+    bool is_new = !rec || !has_joined(*rec);
+    if (!is_new) {
+        player_from_record(p, *rec);
+        if (p.hp() <= 0) {  // saved dead: comes back alive at the spawn point
+            p.store_hp(PLAYER_HP_MAX);
+            p.set_pos(spawn_point(s));
+        }
+    } else {
+        p.set_pos(spawn_point(s));
+        p.privs() = rec ? split_privs(rec->privs) : default_privs(s);
+    }
+    // Packages set their own form at join; until then the player sees its lists.
+    p.set_inventory_formspec(
+        "size[8,7.5]list[current_player;main;0,3.5;8,4;]list[current_player;craft;3,0;3,3;]"
+        "list[current_player;craftpreview;7,1;1,1;]");
+    area.objects[id] = std::move(owned);
+    area.players[name] = &p;
+    load_around(s, p.pos());
+    s.log(LogLevel::action, name + " joins game");
+    if (is_new)
+        for (auto& fn : s.in->sched->on_newplayer) fn(s, p);
+    for (auto& fn : s.in->sched->on_joinplayer) fn(s, p);
+    if (s.get_player(name) == &p) s.update_craft_preview(p);
+    return s.get_player(name);
+}
+
+bool leave_player(Server& s, const std::string& name) {
+    auto& area = player_area(s);
+    auto it = area.players.find(name);
+    if (it == area.players.end()) return false;
+    Player* p = it->second;
+    for (auto& fn : s.in->sched->on_leaveplayer) fn(s, *p);
+    storage_save_player(s, player_to_record(*p));
+    s.log(LogLevel::action, name + " leaves game");
+    form_area(s).shown.erase(name);
+    area.last_punch.erase(name);
+    area.players.erase(name);
+    p->mark_removed();
+    area.objects.erase(p->id());
+    return true;
+}
+
+void players_save_all(Server& s) {
+    for (Player* p : s.connected_players()) storage_save_player(s, player_to_record(*p));
+}
+
+void players_shutdown(Server& s) {
+    std::vector<std::string> names;
+    for (Player* p : s.connected_players()) names.push_back(p->name());
+    for (auto& n : names) leave_player(s, n);
+}
+
+}  // namespace tv

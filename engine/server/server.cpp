@@ -1,0 +1,263 @@
+// Start-up, the server step, saving and shutdown.
+//
+// One server step runs, in this order:
+//   1. step callbacks (register_globalstep), in registration order;
+//   2. delayed calls (after) that are due, earliest first, ties in registration order; a call
+//      registered during this step runs on the next step at the earliest;
+//   3. node timers of the loaded blocks (blocks in position order, nodes in index order);
+//   4. periodic node rules (register_abm) whose interval has passed;
+//   5. entity steps, player steps, liquid flow;
+//   6. game time and time of day advance (time_speed, default 72: a day is 1200 s);
+//   7. every server_map_save_interval seconds (default 5.3) the dirty blocks are saved.
+// Uptime (get_uptime) advances at the start of the step, so delayed calls and callbacks see
+// the time the step brings.
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include "engine/server/internals.h"
+#include "engine/server/package_order.h"
+#include "engine/sim/scheduler.h"
+
+namespace tv {
+
+namespace fs = std::filesystem;
+
+Server::Server(ServerConfig config) : config_(std::move(config)), in(std::make_unique<Internals>()) {
+    if (!config_.sink)
+        config_.sink = [](const std::string& kind, const std::string& text) {
+            if (kind.empty()) std::cout << text << "\n";
+            else std::cout << kind << ": " << text << "\n";
+            std::cout.flush();
+        };
+}
+
+Server::~Server() {
+    if (running_) shutdown();
+    // Areas may refer to the map and registry while they go.
+    in.reset();
+}
+
+namespace {
+
+bool parse_seed(const std::string& text, uint64_t* out) {
+    if (text.empty()) return false;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (*b == '-') {  // negative seeds wrap, as a 64-bit pattern
+        int64_t v = 0;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec != std::errc() || r.ptr != e) return false;
+        *out = uint64_t(v);
+        return true;
+    }
+    auto r = std::from_chars(b, e, *out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+}  // namespace
+
+bool Server::start() {
+    if (running_) return true;
+    error_.clear();
+    std::error_code ec;
+    fs::create_directories(config_.world_dir, ec);
+    if (!fs::is_directory(config_.world_dir)) {
+        error_ = "cannot create world folder " + config_.world_dir;
+        return false;
+    }
+
+    auto meta = read_world_meta(config_.world_dir);
+    if (!meta) {
+        error_ = "world.mt: " + meta.error();
+        return false;
+    }
+    if (meta->has_value()) {
+        in->world = **meta;
+    } else {
+        WorldMeta fresh;
+        std::string name = fs::path(config_.world_dir).lexically_normal().filename().string();
+        if (name.empty()) name = fs::path(config_.world_dir).lexically_normal().parent_path().filename().string();
+        if (!name.empty()) fresh.name = name;
+        if (auto s = config_.overrides.get("seed")) {
+            if (!parse_seed(*s, &fresh.seed)) {
+                error_ = "seed must be a whole number, not '" + *s + "'";
+                return false;
+            }
+        }
+        if (auto g = config_.overrides.get("mg_name"); g && !g->empty()) fresh.mg_name = *g;
+        if (!write_world_meta(config_.world_dir, fresh)) {
+            error_ = "cannot write " + (fs::path(config_.world_dir) / "world.mt").string();
+            return false;
+        }
+        in->world = fresh;
+    }
+
+    auto conf = Settings::read_file("terravox.conf");
+    if (!conf) {
+        error_ = "terravox.conf: " + conf.error();
+        return false;
+    }
+    settings_ = *conf;
+    for (const auto& [k, v] : in->world.extra.all()) settings_.set(k, v);
+    for (const auto& [k, v] : config_.overrides.all()) settings_.set(k, v);
+
+    // One seedable source: "random_seed" fixes it, else the world seed does.
+    uint64_t rs = in->world.seed;
+    if (auto s = settings_.get("random_seed")) parse_seed(*s, &rs);
+    rng_.seed(rs);
+    gametime_ = in->world.gametime;
+    timeofday_ = in->world.timeofday;
+    uptime_ = 0;
+
+    std::string why;
+    if (!storage_open(*this, &why)) {
+        error_ = why.empty() ? "the world's storage could not be opened" : why;
+        return false;
+    }
+    in->started = true;
+
+    auto fail = [&](std::string text) {
+        error_ = std::move(text);
+        storage_close(*this);
+        in->started = false;
+        return false;
+    };
+    try {
+        register_builtin_entities(*this);
+        auto chosen = choose_packages(config_.catalogue, in->world.packages, config_.world_dir);
+        if (!chosen) return fail(chosen.error());
+        auto order = order_packages(*chosen);
+        if (!order) return fail(order.error());
+        for (const PackageDef* p : *order) {
+            current_package_ = p->name;
+            registry_.set_current_package(p->name);
+            loaded_packages_.push_back(p->name);
+            try {
+                if (p->init) p->init(*this);
+            } catch (const std::exception& e) {
+                current_package_.clear();
+                registry_.set_current_package("");
+                return fail("package '" + p->name + "' failed to load: " + e.what());
+            }
+        }
+        current_package_.clear();
+        registry_.set_current_package("");
+        registry_.freeze();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    running_ = true;
+    return true;
+}
+
+double Server::step_length() const {
+    double s = settings_.get_number("dedicated_server_step").value_or(0.1);
+    return (s > 0 && std::isfinite(s)) ? s : 0.1;
+}
+
+void Server::run_for(double seconds) {
+    double len = step_length();
+    if (!(seconds > 0)) return;
+    long steps = long(std::ceil(seconds / len - 1e-9));
+    for (long i = 0; i < steps && running_; ++i) step(len);
+}
+
+void Server::step(double dtime) {
+    if (!running_) return;
+    uptime_ += dtime;
+    uint64_t seq_limit = in->sched->delayed_seq;
+    run_globalsteps(*this, dtime);
+    run_delayed_calls(*this, seq_limit);
+    run_node_timers(*this, dtime);
+    run_abms(*this, dtime);
+    entities_step(*this, dtime);
+    players_step(*this, dtime);
+    liquids_step(*this, dtime);
+
+    gametime_ += dtime;
+    double speed = settings_.get_number("time_speed").value_or(72);
+    if (!std::isfinite(speed)) speed = 72;
+    timeofday_ = std::fmod(timeofday_ + dtime * speed / 86400.0, 1.0);
+    if (timeofday_ < 0) timeofday_ += 1.0;
+
+    in->save_timer += dtime;
+    double interval = settings_.get_number("server_map_save_interval").value_or(5.3);
+    if (in->save_timer + 1e-9 >= interval) {
+        in->save_timer = 0;
+        save_dirty_blocks(*this);
+    }
+}
+
+void Server::set_timeofday(double t) {
+    if (!std::isfinite(t)) return;
+    t = std::fmod(t, 1.0);
+    if (t < 0) t += 1.0;
+    timeofday_ = t;
+}
+
+bool save_dirty_blocks(Server& s) {
+    std::vector<MapBlock*> dirty;
+    for (Pos bp : s.map().loaded_blocks()) {
+        MapBlock* b = s.map().get_block(bp);
+        entities_block_saving(s, *b, false);
+        if (b->dirty) dirty.push_back(b);
+    }
+    if (dirty.empty()) return true;
+    storage_begin(s);
+    for (MapBlock* b : dirty) storage_save_block(s, *b);
+    if (!storage_commit(s)) {
+        s.log(LogLevel::error, "saving " + std::to_string(dirty.size()) + " blocks failed; they stay in memory");
+        return false;
+    }
+    for (MapBlock* b : dirty) b->dirty = false;
+    return true;
+}
+
+void Server::save() {
+    if (!in->started) return;
+    save_dirty_blocks(*this);
+    players_save_all(*this);
+    in->world.gametime = gametime_;
+    in->world.timeofday = timeofday_;
+    if (!write_world_meta(config_.world_dir, in->world)) log(LogLevel::error, "cannot write world.mt");
+}
+
+void Server::shutdown() {
+    if (!running_) return;
+    for (auto& fn : in->sched->on_shutdown) fn(*this);
+    players_shutdown(*this);
+    save();
+    storage_close(*this);
+    in->started = false;
+    running_ = false;
+}
+
+void Server::log(LogLevel level, const std::string& text) {
+    emit("log", std::string(log_level_name(level)) + ": " + text);
+}
+
+void Server::console(const std::string& text) { emit("console", text); }
+
+void Server::emit(const std::string& kind, const std::string& text) { config_.sink(kind, text); }
+
+std::string Server::package_path(const std::string& pkg) const {
+    for (const auto& p : config_.catalogue) {
+        if (p.name != pkg) continue;
+        if (!p.folder.empty()) return p.folder;
+        if (p.world_package) return (fs::path(config_.world_dir) / "worldmods" / p.name).string();
+        return "";
+    }
+    return "";
+}
+
+bool Server::has_package(const std::string& pkg) const {
+    for (const auto& n : loaded_packages_)
+        if (n == pkg) return true;
+    return false;
+}
+
+const std::string& Server::mapgen_name() const { return in->world.mg_name; }
+uint64_t Server::seed() const { return in->world.seed; }
+
+}  // namespace tv

@@ -1,0 +1,7 @@
+#pragma once
+// Wool blocks in every dye colour.
+#include "engine/server/server.h"
+
+namespace wool {
+tv::PackageDef package();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The circuit core's state in one running server, and its map access.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "engine/server/server.h"
+#include "mods/duroruze/duroruze/src/device.h"
+#include "mods/duroruze/duroruze/src/queue.h"
+
+namespace sparvel {
+
+struct Core {
+    ActionQueue queue;
+    std::unordered_map<std::string, std::unique_ptr<DeviceInfo>> devices;
+    std::vector<std::unique_ptr<DeviceInfo>> retired;   // replaced while packages load; kept alive
+    std::unordered_map<std::string, RuleSet> named_rules;
+    // Map operations done by the network, so their cost can be weighed against plain ones.
+    uint64_t get_count = 0, swap_count = 0;
+};
+
+inline Core& core(tv::Server& s) { return s.state<Core>(); }
+
+inline tv::Node read_node(tv::Server& s, Core& c, tv::Pos p) {
+    ++c.get_count;
+    return s.get_node(p);
+}
+
+// A node swap keeps the state byte and metadata and runs nothing.
+inline void swap_to(tv::Server& s, Core& c, tv::Pos p, tv::Node node, const std::string& name) {
+    ++c.swap_count;
+    node.name = name;
+    s.swap_node(p, node);
+}
+
+}  // namespace sparvel

@@ -1,0 +1,185 @@
+#include "mods/duroruze/duroruze/src/device.h"
+#include "engine/registry/registry.h"
+#include "mods/duroruze/duroruze/src/core.h"
+#include "mods/duroruze/duroruze/src/presets.h"
+
+namespace sparvel {
+
+std::string device_error(const std::string& nodename, const DeviceDef& device) {
+    if (!device.conductor || device.conductor->states.empty()) return "";
+    for (const auto& s : device.conductor->states)
+        if (s == nodename) return "";
+    return states_error(nodename, device.conductor->states);
+}
+
+void set_device(tv::NodeDef& def, DeviceDef device) {
+    std::string name = def.name;
+    if (!name.empty() && name[0] == ':') name.erase(0, 1);
+    std::string why = device_error(name, device);
+    if (!why.empty()) throw tv::RegistryError("duroruze: refused node " + name + ": " + why);
+    def.ext.set<DeviceDef>(std::move(device));
+}
+
+namespace {
+
+void fill_info(tv::Server& s, DeviceInfo& info, const std::string& nodename, const tv::NodeDef* def) {
+    info.def = def;
+    if (!def) return;
+    info.overheat = tv::get_group(def->groups, "overheat");
+    const DeviceDef* dev = def->ext.get<DeviceDef>();
+    if (!dev) return;
+    std::string why = device_error(nodename, *dev);
+    if (!why.empty()) {
+        // Only a definition that bypassed set_device gets here: it takes no part.
+        s.log(tv::LogLevel::error, "duroruze: " + why);
+        return;
+    }
+    info.device = dev;
+    if (dev->receptor) {
+        info.receptor_on = dev->receptor->state == state::on;
+        info.receptor_off = dev->receptor->state == state::off;
+    }
+    if (dev->conductor) {
+        const Conductor& c = *dev->conductor;
+        if (!c.states.empty()) {
+            info.conductor_state = getstate(nodename, c.states) - 1;
+            info.conductor_bin = dec2bin(info.conductor_state);
+        } else {
+            info.conductor_single_on = c.state == state::on;
+            info.conductor_single_off = c.state == state::off;
+        }
+    }
+}
+
+const RuleSet& rules_of(const Rules& r, std::unique_ptr<DeviceInfo::FnCache>& cache, const tv::Node& node) {
+    if (r.set) return *r.set;
+    if (!r.fn) return rules::default_();
+    if (!cache) cache = std::make_unique<DeviceInfo::FnCache>();
+    auto& slot = cache->by_param2[node.param2];
+    if (!slot) slot = std::make_unique<const RuleSet>(r.fn(node));
+    return *slot;
+}
+
+}  // namespace
+
+DeviceInfo& device_info(tv::Server& s, const std::string& nodename) {
+    Core& c = core(s);
+    auto it = c.devices.find(nodename);
+    if (it != c.devices.end()) {
+        // While packages load a definition may still be replaced.
+        if (s.registry().frozen()) return *it->second;
+        const tv::NodeDef* def = s.registry().node(nodename);
+        if (def == it->second->def && (!def || def->ext.get<DeviceDef>() == it->second->device ||
+                                       !it->second->device))
+            return *it->second;
+        c.retired.push_back(std::move(it->second));
+        c.devices.erase(it);
+    }
+    auto info = std::make_unique<DeviceInfo>();
+    fill_info(s, *info, nodename, s.registry().node(nodename));
+    return *c.devices.emplace(nodename, std::move(info)).first->second;
+}
+
+const Receptor* get_receptor(tv::Server& s, const std::string& n) {
+    auto* d = device_info(s, n).device;
+    return d && d->receptor ? &*d->receptor : nullptr;
+}
+const Effector* get_effector(tv::Server& s, const std::string& n) {
+    auto* d = device_info(s, n).device;
+    return d && d->effector ? &*d->effector : nullptr;
+}
+const Conductor* get_conductor(tv::Server& s, const std::string& n) {
+    auto* d = device_info(s, n).device;
+    return d && d->conductor ? &*d->conductor : nullptr;
+}
+
+bool is_receptor_on(tv::Server& s, const std::string& n) { return device_info(s, n).receptor_on; }
+bool is_receptor_off(tv::Server& s, const std::string& n) { return device_info(s, n).receptor_off; }
+bool is_effector_on(tv::Server& s, const std::string& n) {
+    auto* e = get_effector(s, n);
+    return e && e->action_off;
+}
+bool is_effector_off(tv::Server& s, const std::string& n) {
+    auto* e = get_effector(s, n);
+    return e && e->action_on;
+}
+
+const RuleSet& receptor_get_rules(tv::Server& s, const tv::Node& node) {
+    DeviceInfo& info = device_info(s, node.name);
+    if (!info.device || !info.device->receptor) return rules::default_();
+    return rules_of(info.device->receptor->rules, info.receptor_fn, node);
+}
+const RuleSet& effector_get_rules(tv::Server& s, const tv::Node& node) {
+    DeviceInfo& info = device_info(s, node.name);
+    if (!info.device || !info.device->effector) return rules::default_();
+    return rules_of(info.device->effector->rules, info.effector_fn, node);
+}
+const RuleSet& conductor_get_rules(tv::Server& s, const tv::Node& node) {
+    DeviceInfo& info = device_info(s, node.name);
+    if (!info.device || !info.device->conductor) return rules::default_();
+    return rules_of(info.device->conductor->rules, info.conductor_fn, node);
+}
+
+const RuleSet* get_any_outputrules(tv::Server& s, const tv::Node& node) {
+    auto* d = device_info(s, node.name).device;
+    if (!d) return nullptr;
+    if (d->conductor) return &conductor_get_rules(s, node);
+    if (d->receptor) return &receptor_get_rules(s, node);
+    return nullptr;
+}
+const RuleSet* get_any_inputrules(tv::Server& s, const tv::Node& node) {
+    auto* d = device_info(s, node.name).device;
+    if (!d) return nullptr;
+    if (d->conductor) return &conductor_get_rules(s, node);
+    if (d->effector) return &effector_get_rules(s, node);
+    return nullptr;
+}
+
+bool is_conductor_on(tv::Server& s, const tv::Node& node, const Rule* rulename) {
+    const DeviceInfo& info = device_info(s, node.name);
+    if (!info.device || !info.device->conductor) return false;
+    const Conductor& c = *info.device->conductor;
+    if (!c.state.empty()) return info.conductor_single_on;
+    if (c.states.empty()) return false;
+    if (!rulename) return info.conductor_state != 0;
+    int bit = rule2bit(rulename, conductor_get_rules(s, node)).value_or(1);
+    return get_bit(info.conductor_bin, bit);
+}
+
+bool is_conductor_off(tv::Server& s, const tv::Node& node, const Rule* rulename) {
+    const DeviceInfo& info = device_info(s, node.name);
+    if (!info.device || !info.device->conductor) return false;
+    const Conductor& c = *info.device->conductor;
+    if (!c.state.empty()) return info.conductor_single_off;
+    if (c.states.empty()) return false;
+    if (!rulename) return info.conductor_state == 0;
+    int bit = rule2bit(rulename, conductor_get_rules(s, node)).value_or(1);
+    return !get_bit(info.conductor_bin, bit);
+}
+
+namespace {
+std::optional<std::string> conductor_twin(tv::Server& s, const tv::Node& node, const Rule* rulename, bool on) {
+    const DeviceInfo& info = device_info(s, node.name);
+    if (!info.device || !info.device->conductor) return std::nullopt;
+    const Conductor& c = *info.device->conductor;
+    const std::string& twin = on ? c.onstate : c.offstate;
+    if (!twin.empty()) return twin;
+    if (c.states.empty()) return std::nullopt;
+    int bit = rule2bit(rulename, conductor_get_rules(s, node)).value_or(1);
+    std::string text = set_bit(info.conductor_bin, bit, on ? "1" : "0");
+    long long value = 0;
+    for (char ch : text) value = value * 2 + (ch == '1');
+    // A state list too short for the bits names no node: no swap.
+    if (value < 0 || size_t(value) >= c.states.size()) return std::nullopt;
+    return c.states[size_t(value)];
+}
+}  // namespace
+
+std::optional<std::string> get_conductor_on(tv::Server& s, const tv::Node& node, const Rule* rulename) {
+    return conductor_twin(s, node, rulename, true);
+}
+std::optional<std::string> get_conductor_off(tv::Server& s, const tv::Node& node, const Rule* rulename) {
+    return conductor_twin(s, node, rulename, false);
+}
+
+}  // namespace sparvel

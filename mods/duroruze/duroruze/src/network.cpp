@@ -1,0 +1,397 @@
+// Propagation walks depth first with explicit stacks, in the order a recursive walk
+// takes (rules in list order, each neighbour finished before the next rule), so a
+// 3000-deep chain never depends on the size of the call stack.
+#include "mods/duroruze/duroruze/src/network.h"
+#include <unordered_set>
+#include "mods/duroruze/duroruze/src/links.h"
+#include "mods/duroruze/duroruze/src/presets.h"
+#include "mods/duroruze/duroruze/src/settings.h"
+
+namespace sparvel {
+
+struct VisitKey {
+    tv::Pos pos;
+    int metaindex;
+    friend bool operator==(const VisitKey&, const VisitKey&) = default;
+};
+struct VisitHash {
+    size_t operator()(const VisitKey& k) const noexcept { return tv::PosHash{}(k.pos) * 31 + size_t(k.metaindex); }
+};
+struct Visited {
+    std::unordered_set<VisitKey, VisitHash> entries;
+};
+
+namespace {
+
+tv::Value opt_rule_value(const Rule* r) { return r ? to_value(*r) : tv::Value(); }
+RuleName opt_rulename(const Rule* r) { return r ? RuleName{*r} : RuleName{}; }
+
+// A retry for an unloaded node. `from` is the sender's rule that reached it, kept so the
+// retry can find the node's own input rule back to the sender once it loads.
+void queue_retry(tv::Server& s, const char* func, tv::Pos pos, const Rule* rulename, int depth, const Rule* from) {
+    std::vector<tv::Value> params{opt_rule_value(rulename), tv::Value(depth)};
+    if (from) params.push_back(to_value(*from));
+    queue::add_action(s, pos, func, std::move(params), 0, tv::Value(true), 1);
+}
+
+// One search for a powered receptor; frames live in a pool so their buffers are reused.
+struct SearchFrame {
+    tv::Pos pos;
+    const std::vector<Rule>* rules = nullptr;
+    size_t i = 0;
+    std::vector<Rule> rnames;
+    size_t j = 0;
+    int depth = 0;
+};
+
+enum class Enter { found, nothing, pushed };
+
+}  // namespace
+
+bool find_receptor_on(tv::Server& s, tv::Pos start, Visited& visited, const Rule& startrule, int startdepth) {
+    Core& c = core(s);
+    std::vector<SearchFrame> pool;
+    size_t top = 0;
+    auto enter = [&](tv::Pos pos, const Rule& rulename, int depth) {
+        if (depth > STACK_SIZE) return Enter::found;   // too deep to search counts as fed
+        tv::Node n = read_node(s, c, pos);
+        DeviceInfo& info = device_info(s, n.name);
+        if (!info.device) return Enter::nothing;
+        if (info.receptor_on) {
+            visited.entries.insert({pos, 0});
+            return Enter::found;
+        }
+        if (!info.device->conductor) return Enter::nothing;
+        const RuleSet& cr = conductor_get_rules(s, n);
+        VisitKey key{pos, rule2metaindex(rulename, cr).value_or(0)};
+        if (!visited.entries.insert(key).second) return Enter::nothing;
+        if (top == pool.size()) pool.emplace_back();
+        SearchFrame& f = pool[top++];
+        f.pos = pos;
+        f.rules = &rule2meta(&rulename, cr);
+        f.i = 0;
+        f.rnames.clear();
+        f.j = 0;
+        f.depth = depth;
+        return Enter::pushed;
+    };
+    Enter first = enter(start, startrule, startdepth);
+    if (first != Enter::pushed) return first == Enter::found;
+    while (top > 0) {
+        SearchFrame& f = pool[top - 1];
+        if (f.j < f.rnames.size()) {
+            Rule rn = f.rnames[f.j++];
+            tv::Pos next = addPosRule(f.pos, rn);
+            int depth = f.depth + 1;
+            if (enter(next, invertRule(rn), depth) == Enter::found) return true;
+            continue;
+        }
+        if (f.i < f.rules->size()) {
+            const Rule& r = (*f.rules)[f.i++];
+            f.rnames.clear();
+            f.j = 0;
+            tv::Pos output = addPosRule(f.pos, r);
+            each_output_back(s, f.pos, r, read_node(s, c, output), [&](const Rule& orule) {
+                f.rnames.push_back(invertRule(orule));
+                return false;
+            });
+            continue;
+        }
+        --top;
+    }
+    return false;
+}
+
+bool find_receptor_on(tv::Server& s, tv::Pos pos, const Rule& rulename, int recdepth) {
+    Visited v;
+    return find_receptor_on(s, pos, v, rulename, recdepth);
+}
+
+bool connected_to_receptor(tv::Server& s, tv::Pos pos, const Rule* rulename) {
+    Core& c = core(s);
+    const RuleSet* in = get_any_inputrules(s, read_node(s, c, pos));
+    if (!in) return false;
+    std::vector<Rule> rnames;
+    for (const Rule& r : rule2meta(rulename, *in)) {
+        rnames.clear();
+        tv::Pos output = addPosRule(pos, r);
+        each_output_back(s, pos, r, read_node(s, c, output), [&](const Rule& orule) {
+            rnames.push_back(invertRule(orule));
+            return false;
+        });
+        for (const Rule& rname : rnames) {
+            Visited v;
+            if (find_receptor_on(s, addPosRule(pos, rname), v, invertRule(rname))) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+struct WalkFrame {
+    enum class Phase { norule, walk } phase = Phase::walk;
+    tv::Pos pos;
+    std::optional<Rule> rulename;
+    int depth = 0;
+    const std::vector<Rule>* rules = nullptr;
+    size_t i = 0;
+    tv::Pos next;
+    std::vector<Rule> irs;
+    size_t j = 0;
+};
+
+// turnon (on = true) and turnoff share one walk.
+void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, bool on) {
+    Core& c = core(s);
+    const char* func = on ? "turnon" : "turnoff";
+    std::vector<WalkFrame> pool;
+    size_t top = 0;
+    auto push = [&]() -> WalkFrame& {
+        if (top == pool.size()) pool.emplace_back();
+        WalkFrame& f = pool[top++];
+        f.i = 0;
+        f.j = 0;
+        f.irs.clear();
+        return f;
+    };
+    auto enter = [&](tv::Pos pos, const Rule* rulename, int depth) {
+        if (depth > STACK_SIZE) return;
+        tv::Node n = read_node(s, c, pos);
+        if (n.name == "ignore") {
+            queue_retry(s, func, pos, rulename, depth + 1, nullptr);
+            return;
+        }
+        DeviceInfo& info = device_info(s, n.name);
+        if (!info.device) return;
+        if (info.device->conductor && (on ? is_conductor_off(s, n, rulename) : is_conductor_on(s, n, rulename))) {
+            const RuleSet& cr = conductor_get_rules(s, n);
+            if (on && !rulename) {
+                WalkFrame& f = push();
+                f.phase = WalkFrame::Phase::norule;
+                f.pos = pos;
+                f.rulename.reset();
+                f.depth = depth;
+                f.rules = &cr.rules;
+                return;
+            }
+            auto twin = on ? get_conductor_on(s, n, rulename) : get_conductor_off(s, n, rulename);
+            if (!twin) return;
+            swap_to(s, c, pos, n, *twin);
+            WalkFrame& f = push();
+            f.phase = WalkFrame::Phase::walk;
+            f.pos = pos;
+            if (rulename) f.rulename = *rulename; else f.rulename.reset();
+            f.depth = depth;
+            f.rules = &rule2meta(rulename, cr);
+            f.j = 0;
+            return;
+        }
+        if (info.device->effector) {
+            const Effector* e = &*info.device->effector;
+            RuleName rn = opt_rulename(rulename);
+            if (on) {
+                changesignal(s, pos, n, rn, state::on, depth);
+                if (e->action_on) activate(s, pos, n, rn, depth);
+            } else {
+                changesignal(s, pos, n, rn, state::off, depth);
+                if (e->action_off && !is_powered(s, pos)) deactivate(s, pos, n, rn, depth + 1);
+            }
+        }
+    };
+    enter(start, startrule, startdepth);
+    while (top > 0) {
+        WalkFrame& f = pool[top - 1];
+        if (f.phase == WalkFrame::Phase::norule) {
+            if (f.i >= f.rules->size()) { --top; continue; }
+            Rule r = (*f.rules)[f.i++];
+            tv::Pos pos = f.pos;
+            int depth = f.depth + 1;
+            if (connected_to_receptor(s, pos, &r)) enter(pos, &r, depth);
+            continue;
+        }
+        if (f.j < f.irs.size()) {
+            Rule ir = f.irs[f.j++];
+            tv::Pos next = f.next;
+            int depth = f.depth + 1;
+            enter(next, &ir, depth);
+            continue;
+        }
+        if (f.i < f.rules->size()) {
+            const Rule& r = (*f.rules)[f.i++];
+            f.next = addPosRule(f.pos, r);
+            f.irs.clear();
+            f.j = 0;
+            tv::Node n = read_node(s, c, f.next);
+            if (n.name == "ignore") {
+                queue_retry(s, func, f.next, f.rulename ? &*f.rulename : nullptr, f.depth + 1, &r);
+                continue;
+            }
+            each_input_back(s, f.pos, r, n, [&](const Rule& ir) {
+                f.irs.push_back(ir);
+                return false;
+            });
+            continue;
+        }
+        --top;
+    }
+}
+
+}  // namespace
+
+void turnon(tv::Server& s, tv::Pos pos, const Rule* rulename, int recdepth) { walk(s, pos, rulename, recdepth, true); }
+void turnoff(tv::Server& s, tv::Pos pos, const Rule* rulename, int recdepth) { walk(s, pos, rulename, recdepth, false); }
+
+namespace {
+
+double priority_of(int depth) { return depth > 0 ? 1.0 / depth : 1.0; }
+
+void notify(tv::Server& s, const char* func, tv::Pos pos, const tv::Node& node, const RuleName& rulename,
+            const std::string* newstate, int depth) {
+    if (std::holds_alternative<std::monostate>(rulename)) {
+        const RuleSet& rules = effector_get_rules(s, node);
+        if (rules.is_nested()) {
+            for (const auto& metarule : rules.meta)
+                notify(s, func, pos, node, RuleName{RuleSet::flat(metarule)}, newstate, depth + 1);
+        } else {
+            for (const Rule& r : rules.rules) notify(s, func, pos, node, RuleName{r}, newstate, depth + 1);
+        }
+        return;
+    }
+    tv::Value rv = to_value(rulename);
+    std::vector<tv::Value> params{rv};
+    if (newstate) params.push_back(*newstate);
+    queue::add_action(s, pos, func, std::move(params), 0, std::move(rv), priority_of(depth));
+}
+
+}  // namespace
+
+void changesignal(tv::Server& s, tv::Pos pos, const tv::Node& node, const RuleName& rulename,
+                  const std::string& newstate, int recdepth) {
+    notify(s, "change", pos, node, rulename, &newstate, recdepth);
+}
+void activate(tv::Server& s, tv::Pos pos, const tv::Node& node, const RuleName& rulename, int recdepth) {
+    notify(s, "activate", pos, node, rulename, nullptr, recdepth);
+}
+void deactivate(tv::Server& s, tv::Pos pos, const tv::Node& node, const RuleName& rulename, int recdepth) {
+    notify(s, "deactivate", pos, node, rulename, nullptr, recdepth);
+}
+
+void receptor_on(tv::Server& s, tv::Pos pos, const RuleSet* rules) {
+    std::optional<tv::Value> check;
+    if (rules) check = to_value(*rules);
+    queue::add_action(s, pos, "receptor_on", {rules ? to_value(*rules) : tv::Value()}, 0, std::move(check), 1);
+}
+
+void receptor_off(tv::Server& s, tv::Pos pos, const RuleSet* rules) {
+    std::optional<tv::Value> check;
+    if (rules) check = to_value(*rules);
+    queue::add_action(s, pos, "receptor_off", {rules ? to_value(*rules) : tv::Value()}, 0, std::move(check), 1);
+}
+
+namespace {
+
+const tv::Value& param(const std::vector<tv::Value>& params, size_t i) {
+    static const tv::Value nil;
+    return i < params.size() ? params[i] : nil;
+}
+
+// The rules of a queued "receptor_on"/"receptor_off"; nil means the default set.
+std::optional<RuleSet> queued_rules(const tv::Value& v) {
+    if (v.is_nil()) return rules::default_();
+    return ruleset_from_value(v);
+}
+
+bool requeue_if_unloaded(tv::Server& s, const char* func, tv::Pos pos, const RuleSet& rules, const tv::Value& given) {
+    for (const Rule& r : rules.rules) {
+        if (s.is_loaded(addPosRule(pos, r))) continue;
+        std::optional<tv::Value> check;
+        if (!given.is_nil()) check = given.deep_copy();
+        queue::add_action(s, pos, func, {given.deep_copy()}, 0, std::move(check), 1);
+        return true;
+    }
+    return false;
+}
+
+void run_receptor_on(tv::Server& s, tv::Pos pos, std::vector<tv::Value>& params) {
+    auto rules = queued_rules(param(params, 0));
+    if (!rules || requeue_if_unloaded(s, "receptor_on", pos, *rules, param(params, 0))) return;
+    for (const Rule& rule : rules->rules)
+        for (const Rule& ir : rules_link_rule_all(s, pos, rule)) turnon(s, addPosRule(pos, rule), &ir);
+}
+
+void run_receptor_off(tv::Server& s, tv::Pos pos, std::vector<tv::Value>& params) {
+    Core& c = core(s);
+    auto rules = queued_rules(param(params, 0));
+    if (!rules || requeue_if_unloaded(s, "receptor_off", pos, *rules, param(params, 0))) return;
+    for (const Rule& rule : rules->rules) {
+        tv::Pos np = addPosRule(pos, rule);
+        for (const Rule& r : rules_link_rule_all(s, pos, rule)) {
+            Rule back = invertRule(rule);
+            if (!connected_to_receptor(s, np, &back)) turnoff(s, np, &r);
+            else changesignal(s, np, read_node(s, c, np), RuleName{r}, state::off, 2);
+        }
+    }
+}
+
+// A retry of turnon/turnoff. With the sender's rule kept, the node (now loaded) is
+// entered by each of its own input rules that points back to the sender; without one it
+// has no way back and nothing happens.
+void run_retry(tv::Server& s, tv::Pos pos, std::vector<tv::Value>& params, bool on) {
+    auto rulename = param(params, 0).is_nil() ? std::optional<Rule>() : rule_from_value(param(params, 0));
+    if (!param(params, 0).is_nil() && !rulename) return;
+    double d = param(params, 1).number_or(DEFAULT_DEPTH);
+    int depth = d > STACK_SIZE + 1 ? STACK_SIZE + 1 : d < 0 ? 0 : int(d);
+    const Rule* rn = rulename ? &*rulename : nullptr;
+    if (param(params, 2).is_nil()) {
+        on ? turnon(s, pos, rn, depth) : turnoff(s, pos, rn, depth);
+        return;
+    }
+    auto from = rule_from_value(param(params, 2));
+    if (!from) return;
+    if (depth > STACK_SIZE) return;
+    Core& c = core(s);
+    tv::Node n = read_node(s, c, pos);
+    if (n.name == "ignore") {
+        queue_retry(s, on ? "turnon" : "turnoff", pos, rn, depth + 1, &*from);
+        return;
+    }
+    tv::Pos sender{pos.x - from->x, pos.y - from->y, pos.z - from->z};
+    std::vector<Rule> irs;
+    each_input_back(s, sender, *from, n, [&](const Rule& ir) {
+        irs.push_back(ir);
+        return false;
+    });
+    for (const Rule& ir : irs) on ? turnon(s, pos, &ir, depth) : turnoff(s, pos, &ir, depth);
+}
+
+void run_effector(tv::Server& s, tv::Pos pos, std::vector<tv::Value>& params, int which) {
+    auto rulename = rulename_from_value(param(params, 0));
+    if (!rulename) return;
+    tv::Node n = s.get_node(pos);
+    const Effector* e = get_effector(s, n.name);
+    if (!e) return;
+    if (which == 0 && e->action_on) e->action_on(s, pos, n, *rulename);
+    if (which == 1 && e->action_off) e->action_off(s, pos, n, *rulename);
+    if (which == 2 && e->action_change) {
+        const tv::Value& st = param(params, 1);
+        if (st.is_string()) e->action_change(s, pos, n, *rulename, st.as_string());
+    }
+}
+
+}  // namespace
+
+void register_network_functions(tv::Server& s) {
+    queue::add_function(s, "activate", [](tv::Server& s, tv::Pos p, std::vector<tv::Value>& a) { run_effector(s, p, a, 0); });
+    queue::add_function(s, "deactivate", [](tv::Server& s, tv::Pos p, std::vector<tv::Value>& a) { run_effector(s, p, a, 1); });
+    queue::add_function(s, "change", [](tv::Server& s, tv::Pos p, std::vector<tv::Value>& a) { run_effector(s, p, a, 2); });
+    queue::add_function(s, "turnon", [](tv::Server& s, tv::Pos p, std::vector<tv::Value>& a) { run_retry(s, p, a, true); });
+    queue::add_function(s, "turnoff", [](tv::Server& s, tv::Pos p, std::vector<tv::Value>& a) { run_retry(s, p, a, false); });
+}
+
+void register_receptor_functions(tv::Server& s) {
+    queue::add_function(s, "receptor_on", run_receptor_on);
+    queue::add_function(s, "receptor_off", run_receptor_off);
+}
+
+}  // namespace sparvel
