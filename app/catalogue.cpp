@@ -9,6 +9,14 @@
 #include "games/terravox_game/mods/beds/init.h"
 #include "games/terravox_game/mods/fire/init.h"
 #include "mods/duroruze/duroruze/init.h"
+#include "mods/duroruze/duroruze_materials/init.h"
+#include "mods/duroruze/duroruze_switch/init.h"
+#include "mods/duroruze/duroruze_walllever/init.h"
+#include "mods/duroruze/duroruze_button/init.h"
+#include "mods/duroruze/duroruze_receiver/init.h"
+#include "mods/duroruze/duroruze_lamp/init.h"
+#include "mods/duroruze/duroruze_lightstone/init.h"
+#include "mods/duroruze/duroruze_noteblock/init.h"
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
 
@@ -26,6 +34,14 @@ std::vector<tv::PackageDef> catalogue() {
         beds::package(),
         fire::package(),
         duroruze::package(),
+        duroruze_materials::package(),
+        duroruze_switch::package(),
+        duroruze_walllever::package(),
+        duroruze_button::package(),
+        duroruze_receiver::package(),
+        duroruze_lamp::package(),
+        duroruze_lightstone::package(),
+        duroruze_noteblock::package(),
         nokt::package(),
         nokt2::package(),
     };

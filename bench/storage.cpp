@@ -173,7 +173,7 @@ void BM_SaveBlocks(benchmark::State& state) {
     state.counters["ratio"] = ours / plain;
     state.counters["stored_bytes_per_block"] = double(bytes) / double(w.blobs.size());
 }
-BENCHMARK(BM_SaveBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
 
 void BM_LoadBlocks(benchmark::State& state) {
     World& w = world();
@@ -204,7 +204,7 @@ void BM_LoadBlocks(benchmark::State& state) {
     state.counters["plain_select_ms"] = 1000 * plain / double(state.iterations());
     state.counters["ratio"] = ours / plain;
 }
-BENCHMARK(BM_LoadBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
 
 // The two halves of the work the database adds nothing to.
 // Argument: how many of the blocks, so that a few (in cache) can be told from all.

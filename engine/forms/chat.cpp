@@ -1,5 +1,6 @@
 // Chat to players, chat commands with their privilege checks, and privileges.
 #include <exception>
+#include "engine/forms/form_area.h"
 #include "engine/players/player_area.h"
 #include "engine/server/internals.h"
 
@@ -31,7 +32,7 @@ void Server::handle_chat(const std::string& name, const std::string& text) {
 }
 
 std::pair<bool, std::string> Server::run_chatcommand(const std::string& name, const std::string& command, const std::string& param) {
-    const ChatCommandDef* def = registry_.chatcommand(command);
+    const ChatCommandDef* def = find_chatcommand(*this, command);
     if (!def) return {false, "Invalid command: /" + command};
     std::vector<std::string> missing;
     if (!check_player_privs(name, def->privs, &missing)) {

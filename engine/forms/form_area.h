@@ -16,6 +16,10 @@ struct FormArea {
 
 FormArea& form_area(Server&);
 
+// A chat command by name: a package's, else the engine's own (help, privs, grant, revoke,
+// me, msg).
+const ChatCommandDef* find_chatcommand(Server&, const std::string& name);
+
 // A node's "formspec" metadata with each "${key}" replaced by the escaped metadata value.
 std::string expand_node_formspec(const std::string& formspec, const std::map<std::string, std::string>& fields);
 // Shows the node's metadata form under the name "nodemeta:X,Y,Z"; false when it has none.

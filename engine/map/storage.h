@@ -2,6 +2,10 @@
 // World folder and its files. The map lives in SQLite ("map.sqlite": blocks serialized
 // compactly and compressed); players in "players.sqlite"; the world's settings in
 // "world.mt"; packages keep their own files beside them.
+//
+// A file that is damaged or not ours is refused with a message naming it, and is never
+// written to. A stored block that cannot be read is reported in the log, not loaded, and
+// not saved over for the rest of the run (see StorageArea), so its bytes stay for repair.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,11 +24,11 @@ class Registry;
 // Stored form: "TVMB", a version byte (1), then one zstd frame (with its content size and
 // checksum) of the body. Integers little-endian; f64 is the IEEE-754 bit pattern, so numbers come back
 // exactly; str16/str32 are a u16/u32 length and that many bytes.
-//   u8 flags (1: generated)
+//   u8 flags (1: generated, 2: uniform)
 //   u16 name count N (1..4096), N x str16 node name: the names used in this block
-//   4096 content indices into the names (u8 each when N <= 256, else u16), node order
-//     x fastest, then y, then z (MapBlock::index)
-//   4096 x u8 param1, then 4096 x u8 param2
+//   uniform (every node alike, N = 1): u8 param1, u8 param2 of all nodes; otherwise
+//     4096 content indices into the names (u8 each when N <= 256, else u16), node order
+//     x fastest, then y, then z (MapBlock::index), then 4096 x u8 param1, 4096 x u8 param2
 //   u16 metadata count, each: u16 node index, u32 field count x (str32 key, str32 value),
 //     u32 list count x (str32 list name, u32 size, u32 width, size x str32 item string;
 //     "" for an empty slot)
@@ -51,6 +55,8 @@ public:
     static Result<std::unique_ptr<MapDatabase>> open(const std::string& path);
     ~MapDatabase();
     std::optional<std::string> load(Pos blockpos);
+    // The last load found no block because reading failed (not because none is stored).
+    bool last_load_failed() const;
     bool exists(Pos blockpos);
     // A batch: saves between begin and commit land together or not at all (one failed
     // save rolls the whole batch back and commit returns false). Without begin each save

@@ -1,7 +1,11 @@
 // The stored form of one block (layout in storage.h).
 #include <zstd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,10 +20,11 @@ constexpr char BLOCK_MAGIC[4] = {'T', 'V', 'M', 'B'};
 constexpr uint8_t BLOCK_VERSION = 1;
 constexpr size_t HEADER_SIZE = 5;
 constexpr uint8_t FLAG_GENERATED = 1;
+constexpr uint8_t FLAG_UNIFORM = 2;  // every node the same: one node instead of the planes
 // A block's body is about 12 KiB plus its metadata; anything claiming more than this is
 // damaged, and refusing it keeps a bad size field from asking for gigabytes.
 constexpr unsigned long long MAX_BODY = 64ull << 20;
-constexpr int COMPRESSION_LEVEL = 3;
+constexpr int COMPRESSION_LEVEL = 1;
 
 class Writer {
 public:
@@ -130,6 +135,47 @@ ZSTD_DCtx* decompressor() {
     return ctx.d;
 }
 
+// Metadata, timers and static objects: everything after the nodes.
+void write_extras(Writer& w, const MapBlock& block) {
+    // Sorted by node index so the same block always gives the same bytes.
+    std::vector<int> keys;
+    for (const auto& [i, m] : block.meta)
+        if (i >= 0 && i < NODES_PER_BLOCK) keys.push_back(i);  // no other index names a node
+    std::sort(keys.begin(), keys.end());
+    w.u16(uint16_t(keys.size()));
+    for (int i : keys) write_meta(w, i, block.meta.at(i));
+    keys.clear();
+    for (const auto& [i, t] : block.timers)
+        if (i >= 0 && i < NODES_PER_BLOCK) keys.push_back(i);
+    std::sort(keys.begin(), keys.end());
+    w.u16(uint16_t(keys.size()));
+    for (int i : keys) {
+        const NodeTimer& t = block.timers.at(i);
+        w.u16(uint16_t(i));
+        w.f64(t.timeout);
+        w.f64(t.elapsed);
+    }
+    w.u32(uint32_t(block.static_objects.size()));
+    for (const StaticObject& o : block.static_objects) {
+        w.str32(o.name);
+        w.f64(o.pos.x);
+        w.f64(o.pos.y);
+        w.f64(o.pos.z);
+        w.f64(o.yaw);
+        w.str32(o.staticdata);
+    }
+}
+
+std::string compress_body(const std::string& body) {
+    std::string out(HEADER_SIZE + ZSTD_compressBound(body.size()), '\0');
+    std::memcpy(out.data(), BLOCK_MAGIC, 4);
+    out[4] = char(BLOCK_VERSION);
+    size_t n = ZSTD_compress2(compressor(), out.data() + HEADER_SIZE, out.size() - HEADER_SIZE, body.data(), body.size());
+    if (ZSTD_isError(n)) throw std::runtime_error(std::string("block compression failed: ") + ZSTD_getErrorName(n));
+    out.resize(HEADER_SIZE + n);
+    return out;
+}
+
 using BlockResult = Result<std::unique_ptr<MapBlock>>;
 
 BlockResult damaged(const std::string& why) { return BlockResult::failure("damaged block data: " + why); }
@@ -138,27 +184,87 @@ BlockResult damaged(const std::string& why) { return BlockResult::failure("damag
 
 std::string serialize_block(const MapBlock& block, const Registry& reg) {
     const MapNode* nodes = block.nodes().data();
+    // Sky and deep stone: a block of one node is common and needs no planes.
+    if (std::memcmp(nodes, nodes + 1, (NODES_PER_BLOCK - 1) * sizeof(MapNode)) == 0) {
+        Writer w;
+        w.u8(uint8_t((block.generated ? FLAG_GENERATED : 0) | FLAG_UNIFORM));
+        w.u16(1);
+        w.str16(reg.name_of(nodes[0].content < reg.content_count() ? nodes[0].content : CONTENT_UNKNOWN));
+        w.u8(nodes[0].param1);
+        w.u8(nodes[0].param2);
+        write_extras(w, block);
+        return compress_body(w.out);
+    }
     // Content ids of this run -> index in the block's own name table; ids past the
     // registry share the last slot and are stored as "unknown".
     const size_t cap = reg.content_count();
     std::vector<uint16_t> local(cap + 1, 0xFFFF);
     std::vector<content_t> used;
-    // One pass over the nodes; the planes go to a scratch array first because the width
-    // of the content plane is known only at the end.
-    uint16_t content_index[NODES_PER_BLOCK];
-    unsigned char params[2 * NODES_PER_BLOCK];
-    for (int i = 0; i < NODES_PER_BLOCK; ++i) {
-        MapNode n = nodes[i];
-        size_t slot = n.content < cap ? n.content : cap;
-        uint16_t v = local[slot];
+    uint16_t* local_index = local.data();
+    auto index_of = [&](content_t id) {
+        size_t slot = id < cap ? id : cap;
+        uint16_t v = local_index[slot];
         if (v == 0xFFFF) [[unlikely]] {
-            v = local[slot] = uint16_t(used.size());
+            v = local_index[slot] = uint16_t(used.size());
             used.push_back(slot == cap ? CONTENT_UNKNOWN : content_t(slot));
         }
-        content_index[i] = v;
-        params[i] = n.param1;
-        params[NODES_PER_BLOCK + i] = n.param2;
+        return v;
+    };
+    // One pass over the nodes into planes; neighbours mostly share a content, so the
+    // previous node's index is reused without a lookup.
+    uint16_t content_index[NODES_PER_BLOCK];
+    unsigned char params[2 * NODES_PER_BLOCK];
+    content_t prev_id = nodes[0].content;
+    uint16_t prev_index = index_of(prev_id);
+#ifdef __SSE2__
+    // Sixteen nodes at a time: the params are split out with shifts and packs, and a run
+    // of sixteen equal contents is written without a lookup.
+    static_assert(sizeof(MapNode) == 4 && offsetof(MapNode, param1) == 2 && offsetof(MapNode, param2) == 3);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF), low8 = _mm_set1_epi32(0xFF);
+    for (int i = 0; i < NODES_PER_BLOCK; i += 16) {
+        const __m128i* src = reinterpret_cast<const __m128i*>(nodes + i);
+        __m128i v0 = _mm_loadu_si128(src), v1 = _mm_loadu_si128(src + 1);
+        __m128i v2 = _mm_loadu_si128(src + 2), v3 = _mm_loadu_si128(src + 3);
+        auto p1 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(v, 16), low8); };
+        auto p2 = [&](__m128i v) { return _mm_srli_epi32(v, 24); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(params + i),
+                         _mm_packus_epi16(_mm_packs_epi32(p1(v0), p1(v1)), _mm_packs_epi32(p1(v2), p1(v3))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(params + NODES_PER_BLOCK + i),
+                         _mm_packus_epi16(_mm_packs_epi32(p2(v0), p2(v1)), _mm_packs_epi32(p2(v2), p2(v3))));
+        __m128i prev = _mm_set1_epi32(prev_id);
+        __m128i eq = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(v0, low16), prev),
+                                                 _mm_cmpeq_epi32(_mm_and_si128(v1, low16), prev)),
+                                   _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(v2, low16), prev),
+                                                 _mm_cmpeq_epi32(_mm_and_si128(v3, low16), prev)));
+        if (_mm_movemask_epi8(eq) == 0xFFFF) {
+            __m128i idx = _mm_set1_epi16(short(prev_index));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(content_index + i), idx);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(content_index + i + 8), idx);
+        } else {
+            for (int k = i; k < i + 16; ++k) {
+                content_t id = nodes[k].content;
+                if (id != prev_id) {
+                    prev_id = id;
+                    prev_index = index_of(id);
+                }
+                content_index[k] = prev_index;
+            }
+        }
     }
+#else
+    {
+        for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+            MapNode n = nodes[i];
+            if (n.content != prev_id) {
+                prev_id = n.content;
+                prev_index = index_of(prev_id);
+            }
+            content_index[i] = prev_index;
+            params[i] = n.param1;
+            params[NODES_PER_BLOCK + i] = n.param2;
+        }
+    }
+#endif
 
     Writer w;
     w.out.reserve(4 * NODES_PER_BLOCK + 64 * used.size() + 256);
@@ -183,39 +289,8 @@ std::string serialize_block(const MapBlock& block, const Registry& reg) {
     }
     std::memcpy(dst, params, sizeof params);
 
-    // Sorted by node index so the same block always gives the same bytes.
-    std::vector<int> keys;
-    for (const auto& [i, m] : block.meta) keys.push_back(i);
-    std::sort(keys.begin(), keys.end());
-    w.u16(uint16_t(keys.size()));
-    for (int i : keys) write_meta(w, i, block.meta.at(i));
-    keys.clear();
-    for (const auto& [i, t] : block.timers) keys.push_back(i);
-    std::sort(keys.begin(), keys.end());
-    w.u16(uint16_t(keys.size()));
-    for (int i : keys) {
-        const NodeTimer& t = block.timers.at(i);
-        w.u16(uint16_t(i));
-        w.f64(t.timeout);
-        w.f64(t.elapsed);
-    }
-    w.u32(uint32_t(block.static_objects.size()));
-    for (const StaticObject& o : block.static_objects) {
-        w.str32(o.name);
-        w.f64(o.pos.x);
-        w.f64(o.pos.y);
-        w.f64(o.pos.z);
-        w.f64(o.yaw);
-        w.str32(o.staticdata);
-    }
-
-    std::string out(HEADER_SIZE + ZSTD_compressBound(w.out.size()), '\0');
-    std::memcpy(out.data(), BLOCK_MAGIC, 4);
-    out[4] = char(BLOCK_VERSION);
-    size_t n = ZSTD_compress2(compressor(), out.data() + HEADER_SIZE, out.size() - HEADER_SIZE, w.out.data(), w.out.size());
-    if (ZSTD_isError(n)) throw std::runtime_error(std::string("block compression failed: ") + ZSTD_getErrorName(n));
-    out.resize(HEADER_SIZE + n);
-    return out;
+    write_extras(w, block);
+    return compress_body(w.out);
 }
 
 Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::string& data, Registry& reg) {
@@ -237,9 +312,11 @@ Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::str
     Reader r(body.data(), body.size());
     auto block = std::make_unique<MapBlock>(blockpos);
     uint8_t flags = r.u8();
+    if (flags & ~(FLAG_GENERATED | FLAG_UNIFORM)) return damaged("unknown flags");
     block->generated = (flags & FLAG_GENERATED) != 0;
     uint16_t name_count = r.u16();
     if (!r.ok() || name_count == 0 || name_count > NODES_PER_BLOCK) return damaged("bad node name count");
+    if ((flags & FLAG_UNIFORM) && name_count != 1) return damaged("a block of one node with several names");
     std::vector<content_t> ids(name_count);
     for (auto& id : ids) {
         std::string name = r.str16();
@@ -247,27 +324,46 @@ Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::str
         id = reg.id_of(name);
     }
     auto& nodes = block->nodes();
-    if (name_count <= 256) {
-        const unsigned char* c = r.raw(NODES_PER_BLOCK);
-        if (!c) return damaged("truncated node contents");
-        for (int i = 0; i < NODES_PER_BLOCK; ++i) {
-            if (c[i] >= name_count) return damaged("node content outside the name table");
-            nodes[i].content = ids[c[i]];
-        }
+    if (flags & FLAG_UNIFORM) {
+        MapNode n{ids[0], r.u8(), r.u8()};
+        nodes.fill(n);
     } else {
-        const unsigned char* c = r.raw(2 * NODES_PER_BLOCK);
-        if (!c) return damaged("truncated node contents");
-        for (int i = 0; i < NODES_PER_BLOCK; ++i) {
-            unsigned v = c[2 * i] | (c[2 * i + 1] << 8);
-            if (v >= name_count) return damaged("node content outside the name table");
-            nodes[i].content = ids[v];
+        // Contents through the name table first, then woven with the params.
+        content_t content[NODES_PER_BLOCK];
+        if (name_count <= 256) {
+            const unsigned char* c = r.raw(NODES_PER_BLOCK);
+            if (!c) return damaged("truncated node contents");
+            for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+                if (c[i] >= name_count) return damaged("node content outside the name table");
+                content[i] = ids[c[i]];
+            }
+        } else {
+            const unsigned char* c = r.raw(2 * NODES_PER_BLOCK);
+            if (!c) return damaged("truncated node contents");
+            for (int i = 0; i < NODES_PER_BLOCK; ++i) {
+                unsigned v = c[2 * i] | (c[2 * i + 1] << 8);
+                if (v >= name_count) return damaged("node content outside the name table");
+                content[i] = ids[v];
+            }
         }
-    }
-    const unsigned char* p = r.raw(2 * NODES_PER_BLOCK);
-    if (!p) return damaged("truncated node params");
-    for (int i = 0; i < NODES_PER_BLOCK; ++i) {
-        nodes[i].param1 = p[i];
-        nodes[i].param2 = p[NODES_PER_BLOCK + i];
+        const unsigned char* p = r.raw(2 * NODES_PER_BLOCK);
+        if (!p) return damaged("truncated node params");
+#ifdef __SSE2__
+        __m128i* out = reinterpret_cast<__m128i*>(nodes.data());
+        for (int i = 0; i < NODES_PER_BLOCK; i += 16, out += 4) {
+            __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + NODES_PER_BLOCK + i));
+            __m128i lo = _mm_unpacklo_epi8(p1, p2), hi = _mm_unpackhi_epi8(p1, p2);
+            __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + i));
+            __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + i + 8));
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(c0, lo));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(c0, lo));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(c1, hi));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(c1, hi));
+        }
+#else
+        for (int i = 0; i < NODES_PER_BLOCK; ++i) nodes[i] = MapNode{content[i], p[i], p[NODES_PER_BLOCK + i]};
+#endif
     }
 
     uint16_t meta_count = r.u16();

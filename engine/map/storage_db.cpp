@@ -2,6 +2,8 @@
 #include "engine/map/storage.h"
 #include "engine/map/storage_sqlite.h"
 
+#include <cmath>
+
 namespace tv {
 
 namespace {
@@ -41,6 +43,7 @@ struct MapDatabase::Impl {
     Statement load, exists, save, list, begin, commit, rollback;
     bool in_batch = false;
     bool batch_failed = false;
+    bool load_failed = false;
     ~Impl() {
         load = {}; exists = {}; save = {}; list = {}; begin = {}; commit = {}; rollback = {};
         if (db) sqlite3_close(db);
@@ -73,15 +76,18 @@ MapDatabase::~MapDatabase() {
 }
 
 std::optional<std::string> MapDatabase::load(Pos blockpos) {
+    impl_->load_failed = false;
     auto key = block_key(blockpos);
     if (!key) return std::nullopt;
     sqlite3_stmt* st = impl_->load.get();
     sqlite3_bind_int64(st, 1, *key);
     std::optional<std::string> out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
         const char* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
         out.emplace(p ? p : "", size_t(sqlite3_column_bytes(st, 0)));
     }
+    impl_->load_failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
     impl_->load.reset();
     return out;
 }
@@ -144,6 +150,7 @@ std::vector<Pos> MapDatabase::all_blocks() {
 }
 
 std::string MapDatabase::last_error() const { return sqlite3_errmsg(impl_->db); }
+bool MapDatabase::last_load_failed() const { return impl_->load_failed; }
 
 // ---- players ------------------------------------------------------------------
 
@@ -218,12 +225,14 @@ std::optional<PlayerRecord> PlayerDatabase::load(const std::string& name) {
 
 bool PlayerDatabase::save(const PlayerRecord& r) {
     sqlite3_stmt* st = impl_->save.get();
+    // SQLite keeps NaN as NULL, which the table refuses: the player would not be saved at all.
+    auto number = [](double d) { return std::isnan(d) ? 0.0 : d; };
     bind_text(st, 1, r.name);
-    sqlite3_bind_double(st, 2, r.pos.x);
-    sqlite3_bind_double(st, 3, r.pos.y);
-    sqlite3_bind_double(st, 4, r.pos.z);
-    sqlite3_bind_double(st, 5, r.yaw);
-    sqlite3_bind_double(st, 6, r.pitch);
+    sqlite3_bind_double(st, 2, number(r.pos.x));
+    sqlite3_bind_double(st, 3, number(r.pos.y));
+    sqlite3_bind_double(st, 4, number(r.pos.z));
+    sqlite3_bind_double(st, 5, number(r.yaw));
+    sqlite3_bind_double(st, 6, number(r.pitch));
     sqlite3_bind_int(st, 7, r.hp);
     sqlite3_bind_int(st, 8, r.breath);
     bind_text(st, 9, r.inventory);

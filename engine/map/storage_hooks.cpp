@@ -44,15 +44,20 @@ std::unique_ptr<MapBlock> storage_load_block(Server& s, Pos blockpos) {
     StorageArea* a = area(s);
     if (!a || !a->map_db || a->damaged.count(blockpos)) return nullptr;
     auto data = a->map_db->load(blockpos);
-    if (!data) return nullptr;
-    auto block = deserialize_block(blockpos, *data, s.registry());
-    if (!block) {
-        a->damaged.insert(blockpos);
-        s.log(LogLevel::error, "block " + pos_to_string(blockpos) + " in " + a->map_path + " cannot be read (" +
-                                   block.error() + "); its stored data is kept and not written over");
-        return nullptr;
+    std::string why;
+    if (data) {
+        auto block = deserialize_block(blockpos, *data, s.registry());
+        if (block) return std::move(*block);
+        why = block.error();
+    } else if (a->map_db->last_load_failed()) {
+        why = a->map_db->last_error();
+    } else {
+        return nullptr;  // not stored
     }
-    return std::move(*block);
+    a->damaged.insert(blockpos);
+    s.log(LogLevel::error, "block " + pos_to_string(blockpos) + " in " + a->map_path + " cannot be read (" + why +
+                               "); its stored data is kept and not written over");
+    return nullptr;
 }
 
 void storage_begin(Server& s) {

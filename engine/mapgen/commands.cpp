@@ -1,12 +1,14 @@
 // The map generator's console commands.
+#include <algorithm>
 #include "engine/mapgen/mapgen.h"
 #include "engine/server/console.h"
 
 namespace tv {
 
 namespace {
-// More than this many blocks in one emerge would hold gigabytes in memory.
-constexpr long kMaxEmergeBlocks = 8000;
+// Chunks are generated whole: more than this many in one emerge would hold gigabytes.
+constexpr double kMaxEmergeChunks = 64;
+constexpr int kWorldEdge = 31000;
 }  // namespace
 
 void add_mapgen_commands(Console& console) {
@@ -14,12 +16,17 @@ void add_mapgen_commands(Console& console) {
         Pos p1, p2;
         if (a.size() != 6) return *err = "usage: emerge X1 Y1 Z1 X2 Y2 Z2", false;
         if (!parse_pos(a, 0, &p1, err) || !parse_pos(a, 3, &p2, err)) return false;
+        // Nothing lies beyond the world's edge; clamping also keeps the arithmetic in range.
+        for (Pos* p : {&p1, &p2}) *p = {std::clamp(p->x, -kWorldEdge, kWorldEdge), std::clamp(p->y, -kWorldEdge, kWorldEdge),
+                                        std::clamp(p->z, -kWorldEdge, kWorldEdge)};
         Pos lo = block_of({std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)});
         Pos hi = block_of({std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)});
         double count = double(hi.x - lo.x + 1) * double(hi.y - lo.y + 1) * double(hi.z - lo.z + 1);
-        if (count > kMaxEmergeBlocks)
-            return *err = "the area holds " + std::to_string((long long)count) + " blocks; at most " +
-                          std::to_string(kMaxEmergeBlocks) + " at once",
+        Pos clo = MapGenerator::chunk_of_block(lo), chi = MapGenerator::chunk_of_block(hi);
+        double chunks = double(chi.x - clo.x + 1) * double(chi.y - clo.y + 1) * double(chi.z - clo.z + 1);
+        if (chunks > kMaxEmergeChunks)
+            return *err = "the area touches " + std::to_string((long long)chunks) + " chunks; at most " +
+                          std::to_string(int(kMaxEmergeChunks)) + " at once",
                    false;
         Server& s = c.server();
         s.load_area(p1, p2);

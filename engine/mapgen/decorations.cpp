@@ -34,7 +34,7 @@ struct ChunkSink : NodeSink {
     }
     void put(Pos p, MapNode n, bool force) override {
         if (!buf.writable(p)) {
-            outside.put(p, n, force);
+            if (!buf.drop_outside) outside.put(p, n, force);
             return;
         }
         MapNode& cur = buf.nodes[buf.index(p)];

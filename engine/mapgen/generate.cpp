@@ -18,8 +18,9 @@ namespace {
 
 struct GeneratingFlag {
     bool& flag;
-    explicit GeneratingFlag(bool& f) : flag(f) { flag = true; }
-    ~GeneratingFlag() { flag = false; }
+    bool before;
+    explicit GeneratingFlag(bool& f) : flag(f), before(f) { flag = true; }
+    ~GeneratingFlag() { flag = before; }
 };
 
 Pos slot_block(Pos chunk, int slot) {
@@ -101,6 +102,19 @@ bool MapGenerator::generate_block(Server& server, Pos blockpos) {
 double MapGenerator::evaluate_noise(Server& server, Pos chunk) {
     compile_rules(server, *this);
     return evaluate_terrain_noise(server, *this, chunk, server.seed());
+}
+
+std::vector<MapNode> MapGenerator::generate_nodes_only(Server& server, Pos chunk) {
+    compile_rules(server, *this);
+    ChunkBuffer buf(chunk);
+    buf.drop_outside = true;
+    std::fill(std::begin(buf.fresh), std::end(buf.fresh), true);
+    GeneratingFlag flag(generating_);
+    uint64_t seed = chunk_seed(server.seed(), chunk);
+    generate_terrain(server, *this, buf, server.seed());
+    generate_ores(server, *this, buf, seed);
+    generate_decorations(server, *this, buf, seed);
+    return std::move(buf.nodes);
 }
 
 bool mapgen_generate_block(Server& server, Pos blockpos) { return server.mapgen().generate_block(server, blockpos); }

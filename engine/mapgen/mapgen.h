@@ -11,9 +11,10 @@
 // Order within a chunk: terrain and caves, ores (registration order), decorations
 // (registration order), then the writes that earlier chunks left for this one, then the
 // chunk is inserted into the map, the chunk-generated callbacks run (registration order,
-// with the chunk's corners and seed), and light is computed.
+// with the chunk's corners and seed), and light is computed. While a chunk is generated no
+// other chunk is: its callbacks read "ignore" beyond it where nothing is generated yet.
 //
-// Generators (world setting mg_name): "v7" (default: plains, hills and ridged mountains),
+// Generators (world setting mg_name): "v7" (default: plains, hills and mountains),
 // "v5" (rolling hills), "v6" (gentle land with its own deserts and snow where no biome
 // is registered), "flat" (ground at y = 8) and "singlenode" (all air). An unknown name
 // falls back to "v7" with one log line. Sea level is y = 1: water fills every column up
@@ -64,14 +65,17 @@
 // over a chunk border): into a generated block they are written at once (a stored block is
 // loaded first); into a block not yet generated they are kept as pending writes of that
 // block and written when its chunk is generated, after its own decorations, with the same
-// force rule. Pending writes are saved in the world folder ("mapgen_pending.txt") as soon as
-// they are made, so a restart in between never cuts a tree at a chunk border. A chunk's own
-// decorations thus never depend on whether its neighbours came first.
+// force rule. A chunk's own decorations thus never depend on whether its neighbours came
+// first. Pending writes are appended to "mapgen_pending.txt" in the world folder as soon as
+// they are made (one a line: X Y Z FORCE PARAM2 NODENAME), so a restart in between never
+// cuts a tree at a chunk border; the first generation of a run drops the lines whose block
+// is stored by then.
 //
 // Schematic placement: the minimum corner at a position, a rotation ("0", "90", "180",
 // "270", "random"), a replacement list (node name in the file -> node name to write) and a
 // force flag: forced placement overwrites what stands there; unforced placement writes only
-// where air or an unloaded position is. A changed position loses its metadata and timer.
+// into air. Unloaded blocks are loaded (or generated) first. A changed position loses its
+// metadata and timer.
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +83,7 @@
 #include <vector>
 #include "engine/core/pos.h"
 #include "engine/core/result.h"
+#include "engine/map/mapblock.h"
 #include "engine/mapgen/noise.h"
 #include "engine/mapgen/schematic.h"
 
@@ -185,6 +190,10 @@ public:
 
     // Evaluates only the terrain's noise for a chunk (to measure generation against it).
     double evaluate_noise(Server& server, Pos chunk);
+    // A chunk's nodes as terrain, ores and decorations make them, without touching the map:
+    // writes beyond the chunk are dropped, no callback runs, no light. Indexed x fastest,
+    // then y, then z from the chunk's minimum corner.
+    std::vector<MapNode> generate_nodes_only(Server& server, Pos chunk);
 
     static Pos chunk_of_block(Pos blockpos);
     static Pos chunk_min(Pos chunk);   // its minimum node
@@ -205,7 +214,6 @@ private:
     std::map<std::string, std::shared_ptr<const Schematic>> schematics_;
     std::unique_ptr<MapgenState> state_;
     bool generating_ = false;
-    friend struct ChunkRun;
 };
 
 }  // namespace tv

@@ -131,6 +131,7 @@ struct ChunkBuffer {
     Pos minp, maxp;
     std::vector<MapNode> nodes;
     bool fresh[CHUNK_BLOCKS * CHUNK_BLOCKS * CHUNK_BLOCKS] = {};  // block is new (not kept)
+    bool drop_outside = false;   // writes beyond the chunk are dropped, not kept
     std::vector<int> height;     // per column (x fastest): terrain surface y
     std::vector<int> biome;      // per column: biome index or -1
     std::vector<float> heat, humidity;

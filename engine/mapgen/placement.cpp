@@ -92,7 +92,7 @@ void pending_flush(Server& server, MapgenState& st) {
         std::ofstream out(path, std::ios::app | std::ios::binary);
         out << st.pending_unsaved;
         out.flush();
-        if (!out) server.log(LogLevel::error, "mapgen: cannot write " + path);
+        if (!out) log_once(server, st, "mapgen: cannot write " + path);
     }
     st.pending_unsaved.clear();
 }
@@ -106,37 +106,34 @@ void pending_load(Server& server, MapgenState& st) {
     if (path.empty()) return;
     auto text = read_file(path);
     if (!text) return;
+    struct Line { Pos p; bool force; uint8_t param2; std::string name, text; };
+    std::unordered_map<Pos, std::vector<Line>, PosHash> by_block;
+    std::vector<Pos> order;
     std::istringstream in(*text);
     std::string line;
-    std::unordered_map<Pos, std::vector<std::pair<Pos, std::string>>, PosHash> lines;
-    std::vector<Pos> order;
     while (std::getline(in, line)) {
         std::istringstream words(line);
-        Pos p;
+        Line l;
         int force, param2;
-        std::string name;
-        if (!(words >> p.x >> p.y >> p.z >> force >> param2 >> name) || param2 < 0 || param2 > 255) {
+        if (!(words >> l.p.x >> l.p.y >> l.p.z >> force >> param2 >> l.name) || param2 < 0 || param2 > 255) {
             log_once(server, st, "mapgen: skipped a damaged line of " + path);
             continue;
         }
-        Pos bp = block_of(p);
-        auto [it, added] = lines.try_emplace(bp);
+        l.force = force != 0;
+        l.param2 = uint8_t(param2);
+        l.text = line;
+        Pos bp = block_of(l.p);
+        auto [it, added] = by_block.try_emplace(bp);
         if (added) order.push_back(bp);
-        it->second.push_back({p, line});
-        (void)force;
+        it->second.push_back(std::move(l));
     }
     std::string kept;
     for (Pos bp : order) {
         if (server.map().get_block(bp) || storage_load_block(server, bp)) continue;
-        for (const auto& [p, l] : lines[bp]) {
-            std::istringstream words(l);
-            Pos q;
-            int force, param2;
-            std::string name;
-            words >> q.x >> q.y >> q.z >> force >> param2 >> name;
-            MapNode n{server.registry().id_of(name), 0, uint8_t(param2)};
-            st.pending[bp].push_back({uint16_t(node_index_in_block(p)), n, force != 0});
-            kept += l + "\n";
+        for (const Line& l : by_block[bp]) {
+            MapNode n{server.registry().id_of(l.name), 0, l.param2};
+            st.pending[bp].push_back({uint16_t(node_index_in_block(l.p)), n, l.force});
+            kept += l.text + "\n";
         }
     }
     if (kept != *text && !write_file_atomic(path, kept)) server.log(LogLevel::error, "mapgen: cannot write " + path);

@@ -36,7 +36,7 @@ struct Shape {
         : kind(k),
           base(np(0, 1, k == "v5" ? 250 : 600, 82341, 5, 0.6), seed),
           hills(np(0, 1, 250, 5934, 3, 0.5), seed),
-          mount(np(-0.4, 1, 500, 5333, 4, 0.5), seed),
+          mount(np(-0.25, 1, 500, 5333, 4, 0.5), seed),
           heat(np(50, 50, 1000, 5349, 3, 0.5), seed),
           humidity(np(50, 50, 1000, 842, 3, 0.5), seed),
           cave1(NoiseParams{0, 1, {48, 24, 48}, 34329, 2, 0.5, 2.0, ""}, seed),
@@ -56,7 +56,7 @@ struct Shape {
             h = 2 + 12 * b + 20 * hl * hl;
         } else {  // v7
             double m = std::max(0.0, mount.at(x, z));
-            h = 4 + 20 * b + 8 * hills.at(x, z) + 60 * m * m;
+            h = 6 + 25 * b + 10 * hills.at(x, z) + 90 * m * m;
         }
         return int(std::floor(h));
     }

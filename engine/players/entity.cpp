@@ -1,6 +1,7 @@
 // Entities: adding, finding and removing objects, their steps, and their life with blocks.
 #include "engine/players/entity_area.h"
 #include <algorithm>
+#include <cmath>
 #include "engine/players/player_area.h"
 #include "engine/server/internals.h"
 
@@ -30,6 +31,12 @@ void sweep_removed(Server& s) {
 }
 
 }  // namespace
+
+bool valid_object_pos(Vec3 p) {
+    const double limit = 1e9;  // node positions are ints
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+           std::fabs(p.x) < limit && std::fabs(p.y) < limit && std::fabs(p.z) < limit;
+}
 
 // Makes the entity and runs on_activate; nullptr when on_activate removed it.
 Entity* activate_entity(Server& s, const EntityDef& def, Vec3 pos, double yaw, const std::string& staticdata) {
@@ -67,7 +74,7 @@ Entity* Server::add_entity(Vec3 p, const std::string& name, const std::string& s
         return nullptr;
     }
     // An entity outside the loaded map could never be stored with its block.
-    if (!is_loaded(round_to_node(p))) {
+    if (!valid_object_pos(p) || !is_loaded(round_to_node(p))) {
         log(LogLevel::error, "add_entity: \"" + name + "\" at unloaded " + pos_to_string(p));
         return nullptr;
     }
@@ -103,6 +110,12 @@ void entities_step(Server& s, double dtime) {
         Vec3 before = e->pos();
         if (e->attachment().parent_id == 0) move_object(s, *e, dtime);
         if (!e->removed()) e->logic().on_step(s, *e, dtime);
+        // The edge of the loaded map holds everything back: out there it could not be stored.
+        if (!e->removed() && (!valid_object_pos(e->pos()) || !s.is_loaded(round_to_node(e->pos()))) &&
+            valid_object_pos(before) && s.is_loaded(round_to_node(before))) {
+            e->set_pos(before);
+            e->set_velocity({});
+        }
         if (!e->removed() && e->properties().static_save) {
             mark_block_dirty(s, before);
             mark_block_dirty(s, e->pos());

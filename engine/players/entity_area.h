@@ -13,13 +13,18 @@
 //
 // Physics (physical entities): velocity += acceleration * dt, then the collision box
 // moves axis by axis (y, x, z) and stops at walkable nodes, each taken as a full cube;
-// unloaded space ("ignore") stops them too, so entities never walk out of loaded blocks.
+// unloaded space ("ignore") stops them too, and an entity without physics that would
+// leave the loaded map stays where it was: out there it could not be stored. Objects do
+// not collide with each other. Steps are cut so no move is longer than 0.45 of a node.
 // on_ground is set when a downward move was stopped. Packages set acceleration
 // themselves; the engine's item and falling node fall by the setting "movement_gravity"
 // (default 9.81).
 //
-// Attachment: an attached object follows its parent each step at the parent's position
-// plus the attachment offset, in tenths of a node (offset 0, 5, 0 sits half a node up).
+// Each step: the falling checks queued by node changes, then for each entity in id order
+// its physics (unless attached) and on_step; then attached objects (players too) move to
+// their parent's position plus the attachment offset, in tenths of a node (offset 0, 5, 0
+// sits half a node up); a parent that is gone lets them go. Removed entities leave the
+// object table at the end of the step.
 #include <deque>
 #include <map>
 #include <set>
@@ -44,13 +49,16 @@ struct EntityArea {
 
 EntityArea& entity_area(Server&);
 
-// "__builtin:item": an item stack lying in the world. It falls and lies where it lands
-// (it is not picked up by itself). Its save string is the item string.
+// "__builtin:item": an item stack lying in the world. It falls and lies where it lands; it
+// is not picked up by walking over it, but a player who punches it takes into "main" what
+// fits. Its save string is the item string.
 class ItemEntity : public EntityLogic {
 public:
     ItemStack item;
     void on_activate(Server&, Entity&, const std::string& staticdata, double dtime_s) override;
     void on_step(Server&, Entity&, double dtime) override;
+    bool on_punch(Server&, Entity&, Object* puncher, double time_from_last_punch,
+                  const ToolCapabilities& caps, Vec3 dir, int damage) override;
     std::string get_staticdata(Server&, Entity&) override { return item.to_string(); }
 };
 
@@ -67,6 +75,9 @@ public:
 // Makes an entity of a type with the next object id and runs on_activate; nullptr when
 // on_activate removed it. No check of the position.
 Entity* activate_entity(Server&, const EntityDef& def, Vec3 pos, double yaw, const std::string& staticdata);
+
+// Finite and within the range of node positions.
+bool valid_object_pos(Vec3 p);
 
 // Gravity of the engine's own entities: setting "movement_gravity", default 9.81.
 double movement_gravity(Server&);

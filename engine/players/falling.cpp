@@ -119,6 +119,14 @@ void ItemEntity::on_step(Server& s, Entity& e, double) {
     }
 }
 
+bool ItemEntity::on_punch(Server& s, Entity& e, Object* puncher, double, const ToolCapabilities&, Vec3, int) {
+    Player* p = puncher ? puncher->as_player() : nullptr;
+    if (!p) return true;  // items take no damage
+    item = p->inventory().add_item("main", item);
+    if (item.empty()) s.remove_object(e.id());  // what did not fit lies on
+    return true;
+}
+
 void FallingNodeEntity::on_activate(Server& s, Entity& e, const std::string& staticdata, double) {
     std::istringstream in(staticdata);
     int param2 = 0;

@@ -62,6 +62,11 @@ bool move_axis(Server& s, Vec3& pos, const Box& box, int axis, double delta) {
 void move_object(Server& s, Object& obj, double dtime) {
     Vec3 v = obj.velocity() + obj.acceleration() * dtime;
     Vec3 pos = obj.pos();
+    Vec3 next = pos + v * dtime;
+    if (!valid_object_pos(pos) || !valid_object_pos(next)) {  // a broken velocity stops it
+        obj.set_velocity({});
+        return;
+    }
     if (!obj.properties().physical) {
         obj.set_pos(pos + v * dtime);
         obj.set_velocity(v);

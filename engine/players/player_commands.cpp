@@ -104,6 +104,18 @@ bool need_slot(const Inventory& inv, const std::string& list, const std::string&
     return true;
 }
 
+// The player's right-click on a node; a node placed by it is reported.
+void click_node(Console& c, Player& p, const PointedThing& pt) {
+    auto& area = player_area(c.server());
+    area.last_placed.reset();
+    c.server().rightclick_node(pt.under, p, pt);
+    if (area.last_placed) {
+        Pos at = area.last_placed->first;
+        c.reply("placed " + p.name() + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
+                std::to_string(at.z) + " " + area.last_placed->second.name);
+    }
+}
+
 struct CommandDef {
     const char* name;
     ConsoleCommand run;
@@ -185,14 +197,7 @@ const CommandDef commands[] = {
         Player* p = need_actor(c, a[0], e);
         PointedThing pt;
         if (!p || !parse_pointed(a, 1, true, &pt, e)) return false;
-        auto& area = player_area(c.server());
-        area.last_placed.reset();
-        c.server().rightclick_node(pt.under, *p, pt);
-        if (area.last_placed) {
-            Pos at = area.last_placed->first;
-            c.reply("placed " + a[0] + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-                    std::to_string(at.z) + " " + area.last_placed->second.name);
-        }
+        click_node(c, *p, pt);
         return true;
     }},
     {"punch", [](Console& c, const Args& a, std::string* e) {
@@ -208,7 +213,7 @@ const CommandDef commands[] = {
         Player* p = need_actor(c, a[0], e);
         PointedThing pt;
         if (!p || !parse_pointed(a, 1, false, &pt, e)) return false;
-        c.server().rightclick_node(pt.under, *p, pt);
+        click_node(c, *p, pt);
         return true;
     }},
     {"use", [](Console& c, const Args& a, std::string* e) {

@@ -59,6 +59,11 @@ bool parse_seed(const std::string& text, uint64_t* out) {
 
 bool Server::start() {
     if (running_) return true;
+    if (!loaded_packages_.empty()) {
+        // Package inits run once per server: a stopped server is not started again.
+        error_ = "this server has already run; start a new one on the world";
+        return false;
+    }
     error_.clear();
     std::error_code ec;
     fs::create_directories(config_.world_dir, ec);

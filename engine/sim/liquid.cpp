@@ -74,7 +74,11 @@ void update_one(Server& s, Pos p) {
         MapNode below = s.map().get(p + DOWN);
         bool held = below.content == m.content ||
                     (below.content != CONTENT_IGNORE && s.registry().def_of(below.content).walkable);
-        if (count >= 2 && held) { result = liquid_of(s, mdef); make_source = true; break; }
+        if (count >= 2 && held) {
+            result = liquid_of(s, mdef);
+            make_source = result.has_value();
+            if (make_source) break;
+        }
     }
     // 2. Liquid above: falling.
     if (!result) {

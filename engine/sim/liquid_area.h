@@ -4,7 +4,7 @@
 // A liquid is a pair of nodes from packages: its source (liquidtype "source") and its
 // flowing node (liquidtype "flowing"), naming each other in liquid_alternative_source
 // and liquid_alternative_flowing. A flowing node keeps its level in param2: the low 3 bits
-// 0..7 (7 next to the source, one less each node away) and bit 8 (0x08) while it falls.
+// 0..7 (7 next to the source, one less each node away), and 0x08 added while it falls.
 //
 // Model, one update of a position (air, a floodable node or a flowing node; sources and
 // everything else never change by flow):
@@ -14,9 +14,12 @@
 //  3. Else the strongest feeder beside it: a source gives 7; a flowing node gives its
 //     level - 1 (a falling one counts as 7), but only if it does not fall on (the node
 //     below it is neither air nor a floodable node nor its own flowing liquid), so water
-//     runs down first and spreads sideways once it stands on something (or on a source). Levels below 8 - liquid_range do not exist (range 8:
-//     7 down to 0; range 2: 7 and 6; range 0: never flows).
+//     runs down first and spreads sideways once it stands on something (or on a source).
+//     Sources spread sideways even over air. Levels below 8 - liquid_range do not exist
+//     (range 8: 7 down to 0; range 2: 7 and 6; range 0: never flows).
 //  4. Else air: flowing water without a feeder recedes.
+// A change is made by set_node (swap_node for a new level of the same flowing node), so
+// light, the falling check and floodable nodes' callbacks follow as for any change.
 // Positions wait in a queue, in position order, and the queue is worked through every
 // "liquid_update" seconds (default 1.0) in liquids_step. A change queues the position and
 // its six neighbours, so water advances one node per update and recedes the same way.

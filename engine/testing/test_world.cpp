@@ -22,6 +22,8 @@ TestWorld::TestWorld(std::vector<PackageDef> packages, std::vector<std::string> 
     config.world_dir = dir_;
     config.catalogue = std::move(packages);
     for (auto& [k, v] : settings) config.overrides.set(k, v);
+    // Fixtures start on an empty world; a test that wants terrain names its generator.
+    if (!config.overrides.has("mg_name")) config.overrides.set("mg_name", "singlenode");
     config.sink = [this](const std::string& kind, const std::string& text) {
         output_.push_back(kind.empty() ? text : kind + ": " + text);
     };

@@ -9,7 +9,8 @@ namespace tv::testing {
 class TestWorld {
 public:
     // packages: the catalogue to choose from; enabled: names to enable (all when empty).
-    // settings: --set pairs (seed, mg_name, ... and run settings).
+    // settings: --set pairs (seed, mg_name, ... and run settings). Without mg_name the
+    // world is "singlenode": empty, so fixtures see only what they place.
     TestWorld(std::vector<PackageDef> packages, std::vector<std::string> enabled = {},
               std::vector<std::pair<std::string, std::string>> settings = {});
     ~TestWorld();  // shuts down and removes the folder

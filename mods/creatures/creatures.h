@@ -110,8 +110,8 @@ private:
     void show(const std::string& animation);
     void environment_damage(tv::Server&, tv::Entity&);
     tv::Player* nearest_player(tv::Server&, tv::Entity&, bool with_follow_item);
-    void chase(tv::Server&, tv::Entity&, tv::Object& target, double dtime);
-    void follow(tv::Entity&, tv::Object& target);
+    void chase(tv::Server&, tv::Entity&, tv::Object& target);
+    void follow(tv::Server&, tv::Entity&, tv::Object& target);
     void wander(tv::Server&, tv::Entity&);
     void walk(tv::Server&, tv::Entity&, double speed);
 

@@ -141,7 +141,7 @@ tv::Player* Mob::nearest_player(tv::Server& s, tv::Entity& e, bool with_follow_i
     return best;
 }
 
-void Mob::chase(tv::Server& s, tv::Entity& e, tv::Object& target, double dtime) {
+void Mob::chase(tv::Server& s, tv::Entity& e, tv::Object& target) {
     e.set_yaw(yaw_towards(e.pos(), target.pos()));
     if (tv::distance(e.pos(), target.pos()) > ATTACK_REACH) {
         walk(s, e, def_->run_velocity > 0 ? def_->run_velocity : def_->walk_velocity);
@@ -162,9 +162,10 @@ void Mob::chase(tv::Server& s, tv::Entity& e, tv::Object& target, double dtime) 
     s.punch_object(target, &e, ATTACK_INTERVAL, hit, dir);
 }
 
-void Mob::follow(tv::Entity& e, tv::Object& target) {
+void Mob::follow(tv::Server& s, tv::Entity& e, tv::Object& target) {
     e.set_yaw(yaw_towards(e.pos(), target.pos()));
     bool close = tv::distance(e.pos(), target.pos()) <= ATTACK_REACH;
+    walk(s, e, close ? 0 : def_->walk_velocity);
     show(close ? "stand" : "walk");
 }
 
@@ -205,13 +206,11 @@ void Mob::on_step(tv::Server& s, tv::Entity& e, double dtime) {
         if (tv::Player* p = nearest_player(s, e, true)) set_state("follow"), target_ = p->id();
 
     if (state_ == "attack") {
-        chase(s, e, *s.get_object(target_), dtime);
+        chase(s, e, *s.get_object(target_));
         return;
     }
     if (state_ == "follow") {
-        tv::Object& t = *s.get_object(target_);
-        follow(e, t);
-        walk(s, e, animation_ == "walk" ? def_->walk_velocity : 0);
+        follow(s, e, *s.get_object(target_));
         return;
     }
     if (tick) wander(s, e);
@@ -230,7 +229,7 @@ bool Mob::on_punch(tv::Server&, tv::Entity&, tv::Object* puncher, double, const 
     return false;  // the engine applies the damage through the creature's armor
 }
 
-void Mob::on_rightclick(tv::Server& s, tv::Entity& e, tv::Object* clicker) {
+void Mob::on_rightclick(tv::Server& s, tv::Entity&, tv::Object* clicker) {
     tv::Player* p = clicker ? clicker->as_player() : nullptr;
     if (p && def_->on_rightclick) def_->on_rightclick(s, *this, *p);
 }

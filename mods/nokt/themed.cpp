@@ -33,6 +33,8 @@ creatures::MobDef themed_mob(const ThemedCreature& row) {
         .light_damage = row.light_damage,
         .animation = frames,
         .sounds = {"scream"},
+        .follow = "",
+        .on_rightclick = {},
         .allience = "animatronic",
     };
 }
@@ -51,7 +53,8 @@ void register_spawn_item(tv::Server& s, const ThemedCreature& row) {
                                const tv::PointedThing& pt) -> std::optional<tv::ItemStack> {
         if (!pt.is_node()) return std::nullopt;
         tv::Pos at = pt.above + tv::Pos{0, 1, 0};
-        server.add_entity(tv::to_vec(at), creature);
+        // Where no creature can be added (not loaded) the item is not used up.
+        if (!server.add_entity(tv::to_vec(at), creature)) return std::nullopt;
         if (!server.settings().get_bool("creative_mode")) stack.take_item(1);
         return stack;
     };

@@ -137,6 +137,33 @@ TEST(Chat, CommandsOnBehalfOfAnOfflinePlayer) {
     EXPECT_EQ(ada.privs(), (std::set<std::string>{"ban", "interact", "server", "shout"}));
 }
 
+TEST(Chat, EngineCommands) {
+    World w;
+    w.run("join sam\njoin kim\ngrant sam privs");
+    struct Case { const char* line; const char* reply; };
+    const Case cases[] = {
+        {"chat kim /privs", "chat: kim: Privileges of kim: interact, shout"},
+        {"chat kim /privs sam", "chat: kim: Privileges of sam: interact, privs, shout"},
+        {"chat kim /grant kim privs", "chat: kim: You don't have permission to run grant (missing privileges: privs)"},
+        {"chat sam /grant kim fly, fast", "chat: sam: Privileges of kim: fast, fly, interact, shout"},
+        {"chat sam /revoke kim fly", "chat: sam: Privileges of kim: fast, interact, shout"},
+        {"chat sam /grant nobody fly", "chat: sam: Player nobody does not exist."},
+        {"chat sam /grant kim", "chat: sam: Usage: /grant NAME PRIVILEGES"},
+        {"chat sam /me waves", "chat: *: * sam waves"},
+        {"chat sam /msg kim psst  there", "chat: kim: DM from sam: psst there"},
+        {"chat sam /msg kim psst", "chat: sam: Message sent."},
+        {"chat sam /msg nobody hi", "chat: sam: The player nobody is not online."},
+        {"chat sam /help ping", "chat: sam: /ping: no privileges"},
+        {"chat sam /help", "chat: sam: Available commands: grant, help, me, msg, ping, privs, revoke, secret"},
+    };
+    for (auto& c : cases) {
+        auto out = w.run(c.line);
+        EXPECT_TRUE(contains(out, c.reply)) << c.line << ": " << ::testing::PrintToString(out);
+    }
+    EXPECT_TRUE(w.s().get_player("kim")->has_priv("fast"));
+    EXPECT_FALSE(w.s().get_player("kim")->has_priv("fly"));
+}
+
 TEST(Chat, SendToOneAndToAll) {
     World w;
     w.run("join sam");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/map/storage.h"
 #include "engine/map/tests/storage_fixture.h"
 
@@ -93,6 +95,34 @@ TEST(BlockFormat, ManyNamesAndEmptyBlocks) {
         auto back = deserialize_block(b.pos(), data, reg);
         ASSERT_TRUE(back) << c.what << ": " << back.error();
         expect_same_block(b, reg, **back, reg);
+    }
+}
+
+TEST(BlockFormat, BlocksOfOneNodeAndNearlySo) {
+    Registry reg;
+    register_test_nodes(reg);
+    content_t stone = reg.id_of("test:stone");
+    struct Case { const char* what; std::function<void(MapBlock&)> fill; };
+    const Case cases[] = {
+        {"fresh air", [](MapBlock&) {}},
+        {"lit stone", [&](MapBlock& b) { b.nodes().fill(MapNode{stone, 15, 7}); }},
+        {"stone, last node differs", [&](MapBlock& b) { b.nodes().fill(MapNode{stone, 0, 0}); b.at(NODES_PER_BLOCK - 1).param2 = 1; }},
+        {"stone, first node differs", [&](MapBlock& b) { b.nodes().fill(MapNode{stone, 0, 0}); b.at(0).param1 = 1; }},
+        {"one name, two param2", [&](MapBlock& b) { b.nodes().fill(MapNode{stone, 0, 0}); b.at(2000).param2 = 3; }},
+        {"air with a timer and an object", [](MapBlock& b) {
+             b.timers[17] = NodeTimer{5, 4.5};
+             b.static_objects.push_back(StaticObject{"test:mob", {1, 2, 3}, "x", 0.5});
+         }},
+        {"unknown name everywhere", [&](MapBlock& b) { b.nodes().fill(MapNode{reg.id_of("gone:rock"), 0, 0}); }},
+    };
+    for (const Case& c : cases) {
+        MapBlock b({2, 2, 2});
+        c.fill(b);
+        std::string data = serialize_block(b, reg);
+        Registry other;
+        auto back = deserialize_block(b.pos(), data, other);
+        ASSERT_TRUE(back) << c.what << ": " << back.error();
+        expect_same_block(b, reg, **back, other);
     }
 }
 

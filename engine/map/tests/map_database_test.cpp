@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -161,6 +162,34 @@ TEST(MapDatabase, ForeignOrDamagedFileIsRefusedAndLeftAlone) {
     }
 }
 
+TEST(MapDatabase, CrashInTheMiddleOfABatchKeepsTheLastCommit) {
+    // A copy of the files taken while a batch is half written, as a crash leaves them.
+    TempDir dir, crashed;
+    std::string path = dir.file("map.sqlite");
+    {
+        auto db = MapDatabase::open(path);
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE((*db)->save({1, 1, 1}, "committed"));
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "PRAGMA cache_size = 1; BEGIN; UPDATE blocks SET data = 'half written';", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        std::string sql = "INSERT INTO blocks VALUES (" + std::to_string(100000 + i) + ", randomblob(2000))";
+        sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    ASSERT_TRUE(file_exists(path + "-journal"));
+    for (const char* name : {"map.sqlite", "map.sqlite-journal"})
+        std::filesystem::copy_file(dir.file(name), crashed.file(name));
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+
+    auto db = MapDatabase::open(crashed.file("map.sqlite"));
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ((*db)->load({1, 1, 1}), "committed");
+    EXPECT_EQ((*db)->all_blocks().size(), 1u);
+}
+
 TEST(MapDatabase, EmptyFileOrFolderEntry) {
     TempDir dir;
     std::string path = dir.file("map.sqlite");
@@ -192,6 +221,7 @@ TEST(PlayerDatabase, RecordsRoundTripAcrossReopen) {
     records[1].privs = "";
     records[2].name = "x'); DROP TABLE players; --";
     records[2].inventory = std::string("bin\0ary", 7);
+    records[2].pos = {-1e300, 0, 1e-300};
     {
         auto db = PlayerDatabase::open(path);
         ASSERT_TRUE(db) << db.error();
@@ -219,6 +249,17 @@ TEST(PlayerDatabase, RecordsRoundTripAcrossReopen) {
         EXPECT_EQ(back->extra, r.extra);
     }
     EXPECT_FALSE((*db)->load("nobody"));
+
+    // A position gone bad still lets the rest of the player be saved.
+    PlayerRecord lost;
+    lost.name = "lost";
+    lost.pos = {std::nan(""), 1, 2};
+    lost.privs = "interact";
+    ASSERT_TRUE((*db)->save(lost));
+    auto back = (*db)->load("lost");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->privs, "interact");
+    EXPECT_EQ(back->pos.y, 1);
 }
 
 TEST(PlayerDatabase, ForeignFileIsRefusedAndLeftAlone) {

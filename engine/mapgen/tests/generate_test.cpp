@@ -63,7 +63,7 @@ TEST(Generate, GoldenChunks) {
     // A change to generation changes these on purpose; update them deliberately.
     struct Case { const char* mg; Pos chunk; uint64_t hash; };
     std::vector<Case> cases = {
-        {"v7", {0, 0, 0}, 1437704701745101752ull},
+        {"v7", {0, 0, 0}, 15792507841913464579ull},
         {"v7", {-1, -1, 2}, 17558732078389622163ull},
         {"v5", {0, 0, 0}, 9257342915385294465ull},
         {"v6", {0, 0, 0}, 12928478898134378006ull},
@@ -163,6 +163,41 @@ TEST(Generate, UnknownBaseNodesAreLoggedOnceAndSkipped) {
     auto c = census(w.server(), MapGenerator::chunk_min({0, 0, 0}), MapGenerator::chunk_max({0, 0, 0}));
     EXPECT_EQ(c.count("fx:water"), 0u);
     EXPECT_GT(c["fx:stone"], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Generate, NodesOnlyMatchTheMapForAChunkGeneratedFirst) {
+    // The plain form (straight into the map) and the detached one agree node for node.
+    auto rules = [](Server& s) {
+        OreDef o;
+        o.ore = "fx:coal";
+        o.wherein = {"fx:stone"};
+        o.clust_scarcity = 300;
+        o.clust_num_ores = 5;
+        o.clust_size = 3;
+        s.mapgen().register_ore(o);
+        DecoDef d;
+        d.decoration = {"fx:flower"};
+        d.place_on = {"fx:grass"};
+        d.fill_ratio = 0.1;
+        s.mapgen().register_decoration(d);
+    };
+    GenWorld w(rules);
+    Server& s = w.server();
+    std::vector<MapNode> nodes = s.mapgen().generate_nodes_only(s, {0, 0, 0});
+    EXPECT_EQ(s.map().block_count(), 0u);
+    Pos minp = w.chunk({0, 0, 0});
+    size_t i = 0, differ = 0;
+    for (int z = 0; z < CHUNK_SIZE; ++z)
+        for (int y = 0; y < CHUNK_SIZE; ++y)
+            for (int x = 0; x < CHUNK_SIZE; ++x, ++i) {
+                MapNode m = s.map().get(minp + Pos{x, y, z});
+                differ += m.content != nodes[i].content || m.param2 != nodes[i].param2;
+            }
+    EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

@@ -234,6 +234,26 @@ TEST(PlayerActions, EatWithAStackOfMoreThanOne) {
     EXPECT_EQ(p.inventory().get_stack("main", 1), ItemStack("ptest:core", 1));
 }
 
+TEST(PlayerActions, DeadlyFoodIsNotDuplicatedByADeathHandler) {
+    // A death handler that empties "main" (a death chest would) must not see the food
+    // come back after it.
+    auto hooks = testing::test_package("pbones", [](Server& s) {
+        ItemDef poison;
+        poison.name = "pbones:poison";
+        poison.on_use = s.item_eat(-30);
+        s.registry().register_craftitem(std::move(poison));
+        s.register_on_dieplayer([](Server& s, Player& p) {
+            for (int i = 1; i <= p.inventory().get_size("main"); ++i) p.inventory().set_stack("main", i, {});
+        });
+    });
+    testing::TestWorld tw({fixture_package(), hooks}, {}, {{"mg_name", "singlenode"}});
+    prepare_ground(tw.server());
+    tw.run("join sam\ngive sam pbones:poison 3\nuse sam");
+    Player& p = *tw.server().get_player("sam");
+    EXPECT_EQ(p.hp(), PLAYER_HP_MAX);  // died and came back
+    EXPECT_TRUE(p.inventory().is_empty("main"));
+}
+
 TEST(PlayerActions, DropTables) {
     World w;
     Server& s = w.s();

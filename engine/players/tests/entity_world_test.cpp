@@ -1,5 +1,6 @@
 // Entities: adding and finding them, physics, attachment, and life with their block.
 #include <gtest/gtest.h>
+#include <cmath>
 #include "engine/players/entity_area.h"
 #include "engine/players/player_area.h"
 #include "engine/sim/tests/world_fixture.h"
@@ -31,17 +32,20 @@ TEST_F(EntityWorld, AddFindAndRemove) {
     EXPECT_EQ(a->name(), "wt:cart");
     EXPECT_EQ(s().get_object(a->id()), a);
     EXPECT_EQ(object_line(*a), "object " + std::to_string(a->id()) + " wt:cart 1 2 3");
-    s().remove_object(a->id());
-    EXPECT_EQ(s().get_object(a->id()), nullptr);
+    int id = a->id();  // a is freed once the step sweeps it
+    s().remove_object(id);
+    EXPECT_EQ(s().get_object(id), nullptr);
     EXPECT_TRUE(s().objects_inside_radius({1, 2, 3}, 5).empty());
     s().step(0.1);
-    EXPECT_EQ(player_area(s()).objects.count(a->id()), 0u);
+    EXPECT_EQ(player_area(s()).objects.count(id), 0u);
 }
 
 TEST_F(EntityWorld, RefusesUnknownTypesAndUnloadedPlaces) {
     EXPECT_EQ(s().add_entity({1, 2, 3}, "wt:nothing"), nullptr);
     EXPECT_TRUE(w.has_line("log: error: add_entity: unknown entity type \"wt:nothing\""));
     EXPECT_EQ(s().add_entity({1, 200, 3}, "wt:cart"), nullptr);
+    EXPECT_EQ(s().add_entity({1e300, 2, 3}, "wt:cart"), nullptr);
+    EXPECT_EQ(s().add_entity({NAN, 2, 3}, "wt:cart"), nullptr);
     EXPECT_TRUE(player_area(s()).objects.empty());
 }
 
@@ -100,6 +104,38 @@ TEST_F(EntityWorld, WallsStopSidewaysMovesAndNonPhysicalOnesPassThrough) {
     EXPECT_NEAR(cart->pos().y, 2, 1e-9);
 }
 
+TEST_F(EntityWorld, NothingMovesOutOfTheLoadedMap) {
+    Entity* cart = s().add_entity({14, 2, 0}, "wt:cart");
+    Entity* ball = s().add_entity({-15, 14, -15}, "wt:ball");
+    cart->set_velocity({3, 0, 0});
+    ball->set_velocity({-3, 30, -3});
+    s().run_for(2);
+    EXPECT_TRUE(s().is_loaded(round_to_node(cart->pos())));
+    EXPECT_LT(cart->pos().x, 15.5);
+    EXPECT_NEAR(ball->pos().x, -16.25, 1e-9);  // its box against the edge at -16.5
+    EXPECT_LE(ball->pos().y, 15.25);
+    ASSERT_TRUE(w.restart());
+    w.server().load_area({-16, 0, -16}, {15, 15, 15});
+    EXPECT_EQ(w.server().objects_inside_radius({0, 0, 0}, 100).size(), 2u);
+}
+
+TEST_F(EntityWorld, BrokenVelocitiesStopTheEntity) {
+    const Vec3 velocities[] = {{NAN, 0, 0}, {0, INFINITY, 0}, {1e300, 0, 0}};
+    for (Vec3 v : velocities) {
+        Entity* ball = s().add_entity({1, 2, 1}, "wt:ball");
+        Entity* cart = s().add_entity({1, 2, 1}, "wt:cart");
+        ball->set_velocity(v);
+        cart->set_velocity(v);
+        s().run_for(0.5);
+        for (Entity* e : {ball, cart}) {
+            EXPECT_TRUE(valid_object_pos(e->pos())) << e->name();
+            EXPECT_TRUE(s().is_loaded(round_to_node(e->pos()))) << e->name();
+        }
+        s().remove_object(ball->id());
+        s().remove_object(cart->id());
+    }
+}
+
 TEST_F(EntityWorld, StepsRunAndAttachedPlayersFollow) {
     Entity* cart = s().add_entity({0, 2, 0}, "wt:cart");
     Player* bob = join_player(s(), "bob");
@@ -133,6 +169,30 @@ TEST_F(EntityWorld, DroppedItemsHoldTheirStackAndFall) {
     EXPECT_EQ(e->pos().x, x);  // lying still
     EXPECT_EQ(e->logic().get_staticdata(s(), *e), "wt:sand 5");
     EXPECT_EQ(s().add_item({2, 6, 2}, ItemStack()), nullptr);
+}
+
+TEST_F(EntityWorld, PunchingADroppedItemPicksUpWhatFits) {
+    Player* bob = join_player(s(), "bob");
+    ASSERT_NE(bob, nullptr);
+    bob->inventory().set_size("main", 2);
+    bob->inventory().set_stack("main", 1, ItemStack("wt:stone", 99));
+    bob->inventory().set_stack("main", 2, ItemStack("wt:sand", 90));
+    Entity* e = s().add_item({1, 1, 1}, ItemStack("wt:sand", 15));
+    Entity* cart = s().add_entity({2, 1, 1}, "wt:cart");
+    ToolCapabilities hand;
+    hand.damage_groups = {{"fleshy", 1}};
+    // Another entity punching takes nothing and does no harm.
+    s().punch_object(*e, cart, 1.0, hand, {1, 0, 0});
+    ASSERT_EQ(s().get_object(e->id()), e);
+    EXPECT_EQ(e->logic_as<ItemEntity>()->item, ItemStack("wt:sand", 15));
+    s().punch_object(*e, bob, 1.0, hand, {1, 0, 0});
+    EXPECT_EQ(bob->inventory().get_stack("main", 2), ItemStack("wt:sand", 99));
+    ASSERT_EQ(s().get_object(e->id()), e);
+    EXPECT_EQ(e->logic_as<ItemEntity>()->item, ItemStack("wt:sand", 6));
+    bob->inventory().set_stack("main", 2, ItemStack());
+    s().punch_object(*e, bob, 1.0, hand, {1, 0, 0});
+    EXPECT_EQ(bob->inventory().get_stack("main", 2), ItemStack("wt:sand", 6));
+    EXPECT_EQ(s().get_object(e->id()), nullptr);
 }
 
 TEST_F(EntityWorld, StoredWithTheirBlockAcrossARestart) {
@@ -188,6 +248,16 @@ TEST_F(EntityWorld, UnknownTypesStayStoredUnchanged) {
     EXPECT_EQ(b->static_objects[0], lost);
     entities_block_saving(s(), *b, false);  // saving again writes nothing twice
     EXPECT_EQ(b->static_objects.size(), 2u);
+}
+
+TEST_F(EntityWorld, ConsoleScriptDropsABallAndSandOntoTheFloor) {
+    auto out = w.run("addentity wt:ball 0 5 0 steps=0\nset 3 6 3 wt:sand\nstep 3\nobjects 0 3 0 10\nget 3 1 3");
+    const std::vector<std::string> expected = {
+        "object 1 wt:ball 0 5 0",
+        "object 1 wt:ball 0 0.75 0",  // the sand has landed: only the ball is left
+        "node 3 1 3 wt:sand 0 0",
+    };
+    EXPECT_EQ(out, expected);
 }
 
 TEST_F(EntityWorld, ConsoleAddsAndListsObjects) {

@@ -56,6 +56,7 @@ TEST_F(FallingWorld, LandingOnABuildableNodeReplacesItAndOnOtherNodesDrops) {
     const Case cases[] = {
         {"wt:flower", "wt:sand", {}},             // buildable_to: replaced
         {"wt:torch", "wt:torch", {"wt:sand"}},    // not buildable_to: the sand breaks
+        {"wt:water_source", "wt:sand", {}},       // sinks through water and takes its place
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(s().set_node({3, 1, 3}, Node(c.below, 1)));

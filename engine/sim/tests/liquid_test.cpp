@@ -121,6 +121,16 @@ TEST_F(LiquidWorld, WaterStopsAtWallsAndAtTheEdgeOfTheLoadedMap) {
     EXPECT_EQ(state({8, 1, 0}), state("wt:water_flowing", 2));
 }
 
+TEST_F(LiquidWorld, FlowingWaterSetWithoutAFeederDriesUp) {
+    // As melting snow leaves it: a flowing node alone goes, one beside a source settles.
+    ASSERT_TRUE(s().set_node({5, 1, 5}, Node("wt:water_flowing", 0)));
+    ASSERT_TRUE(s().set_node({-5, 1, -5}, Node("wt:water_source")));
+    ASSERT_TRUE(s().set_node({-4, 1, -5}, Node("wt:water_flowing", 2)));
+    s().run_for(1);
+    EXPECT_EQ(at({5, 1, 5}).name, "air");
+    EXPECT_EQ(state({-4, 1, -5}), state("wt:water_flowing", 7));
+}
+
 TEST_F(LiquidWorld, FlowGoesOnAfterARestart) {
     ASSERT_TRUE(s().set_node({0, 1, 0}, Node("wt:water_source")));
     s().run_for(3);

@@ -8,3 +8,4 @@
 #include "mods/duroruze/duroruze/src/services.h"
 #include "mods/duroruze/duroruze/src/settings.h"
 #include "mods/duroruze/duroruze/src/values.h"
+#include "mods/duroruze/duroruze/src/wires.h"

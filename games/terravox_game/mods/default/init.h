@@ -66,4 +66,22 @@ void player_set_model(tv::Server&, tv::Player&, const std::string& file);
 void player_set_textures(tv::Server&, tv::Player&, const std::vector<std::string>& textures);
 const PlayerModel* player_model(tv::Server&, const std::string& file);
 
+// World generation. Each registers its table, in table order; members of the package so
+// that other packages can register the same content under another map generator.
+void register_ores(tv::Server&);
+void register_biomes(tv::Server&);  // clears every biome registered so far first
+void register_mgv6_decorations(tv::Server&);
+void register_decorations(tv::Server&);
+
+// A nyan cat: the head at pos facing `facedir` (0..3, anything else is 0), then `length`
+// rainbow nodes leaving it towards its back (0 +z, 1 +x, 2 -z, 3 -x).
+void make_nyancat(tv::Server&, tv::Pos pos, int facedir, int length);
+// The chunk hook that buries rare nyan cats between y -31000 and -32.
+void generate_nyancats(tv::Server&, tv::Pos minp, tv::Pos maxp, uint64_t seed);
+// The old ore placer for chunk hooks: clusters of `name` replacing `wherein` inside the
+// chunk's part of the height window. Logs a deprecation warning on every call.
+void generate_ore(tv::Server&, const std::string& name, const std::string& wherein, tv::Pos minp, tv::Pos maxp,
+                  uint64_t seed, double chunks_per_volume, int chunk_size, int ore_per_chunk, int height_min,
+                  int height_max);
+
 }  // namespace default_

@@ -56,6 +56,7 @@ tv::PackageDef package() {
             d.selection_box.fixed = {f.box};
             server.registry().register_node(std::move(d));
         }
+        load_mapgen(server);
     };
     return def;
 }

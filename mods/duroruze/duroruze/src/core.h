@@ -16,6 +16,9 @@ struct Core {
     std::unordered_map<std::string, std::unique_ptr<DeviceInfo>> devices;
     std::vector<std::unique_ptr<DeviceInfo>> retired;   // replaced while packages load; kept alive
     std::unordered_map<std::string, RuleSet> named_rules;
+    // The last name looked up: runs of one wire type make most lookups repeat it.
+    std::string last_name;
+    DeviceInfo* last_info = nullptr;
     // Map operations done by the network, so their cost can be weighed against plain ones.
     uint64_t get_count = 0, swap_count = 0;
 };

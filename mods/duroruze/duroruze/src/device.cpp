@@ -62,22 +62,76 @@ const RuleSet& rules_of(const Rules& r, std::unique_ptr<DeviceInfo::FnCache>& ca
 
 }  // namespace
 
-DeviceInfo& device_info(tv::Server& s, const std::string& nodename) {
-    Core& c = core(s);
+DeviceInfo& device_info(Core& c, tv::Server& s, const std::string& nodename) {
+    bool frozen = s.registry().frozen();
+    if (frozen && c.last_info && c.last_name == nodename) return *c.last_info;
     auto it = c.devices.find(nodename);
     if (it != c.devices.end()) {
         // While packages load a definition may still be replaced.
-        if (s.registry().frozen()) return *it->second;
-        const tv::NodeDef* def = s.registry().node(nodename);
-        if (def == it->second->def && (!def || def->ext.get<DeviceDef>() == it->second->device ||
-                                       !it->second->device))
+        const tv::NodeDef* def = frozen ? nullptr : s.registry().node(nodename);
+        if (frozen || (def == it->second->def && (!def || def->ext.get<DeviceDef>() == it->second->device ||
+                                                  !it->second->device))) {
+            c.last_name = nodename;
+            c.last_info = it->second.get();
             return *it->second;
+        }
         c.retired.push_back(std::move(it->second));
         c.devices.erase(it);
+        c.last_info = nullptr;
     }
     auto info = std::make_unique<DeviceInfo>();
     fill_info(s, *info, nodename, s.registry().node(nodename));
-    return *c.devices.emplace(nodename, std::move(info)).first->second;
+    DeviceInfo& out = *c.devices.emplace(nodename, std::move(info)).first->second;
+    c.last_name = nodename;
+    c.last_info = &out;
+    return out;
+}
+
+DeviceInfo& device_info(tv::Server& s, const std::string& nodename) { return device_info(core(s), s, nodename); }
+
+const RuleSet& receptor_rules(DeviceInfo& info, const tv::Node& node) {
+    if (!info.device || !info.device->receptor) return rules::default_();
+    return rules_of(info.device->receptor->rules, info.receptor_fn, node);
+}
+const RuleSet& effector_rules(DeviceInfo& info, const tv::Node& node) {
+    if (!info.device || !info.device->effector) return rules::default_();
+    return rules_of(info.device->effector->rules, info.effector_fn, node);
+}
+const RuleSet& conductor_rules(DeviceInfo& info, const tv::Node& node) {
+    if (!info.device || !info.device->conductor) return rules::default_();
+    return rules_of(info.device->conductor->rules, info.conductor_fn, node);
+}
+const RuleSet* output_rules(DeviceInfo& info, const tv::Node& node) {
+    if (!info.device) return nullptr;
+    if (info.device->conductor) return &conductor_rules(info, node);
+    if (info.device->receptor) return &receptor_rules(info, node);
+    return nullptr;
+}
+const RuleSet* input_rules(DeviceInfo& info, const tv::Node& node) {
+    if (!info.device) return nullptr;
+    if (info.device->conductor) return &conductor_rules(info, node);
+    if (info.device->effector) return &effector_rules(info, node);
+    return nullptr;
+}
+
+bool conductor_on(DeviceInfo& info, const tv::Node& node, const Rule* rulename) {
+    if (!info.device || !info.device->conductor) return false;
+    const Conductor& c = *info.device->conductor;
+    if (!c.state.empty()) return info.conductor_single_on;
+    if (c.states.empty()) return false;
+    if (!rulename) return info.conductor_state != 0;
+    int bit = rule2bit(rulename, conductor_rules(info, node)).value_or(1);
+    return get_bit(info.conductor_bin, bit);
+}
+
+bool conductor_off(DeviceInfo& info, const tv::Node& node, const Rule* rulename) {
+    if (!info.device || !info.device->conductor) return false;
+    const Conductor& c = *info.device->conductor;
+    if (!c.state.empty()) return info.conductor_single_off;
+    if (c.states.empty()) return false;
+    if (!rulename) return info.conductor_state == 0;
+    int bit = rule2bit(rulename, conductor_rules(info, node)).value_or(1);
+    return !get_bit(info.conductor_bin, bit);
 }
 
 const Receptor* get_receptor(tv::Server& s, const std::string& n) {
@@ -104,57 +158,16 @@ bool is_effector_off(tv::Server& s, const std::string& n) {
     return e && e->action_on;
 }
 
-const RuleSet& receptor_get_rules(tv::Server& s, const tv::Node& node) {
-    DeviceInfo& info = device_info(s, node.name);
-    if (!info.device || !info.device->receptor) return rules::default_();
-    return rules_of(info.device->receptor->rules, info.receptor_fn, node);
-}
-const RuleSet& effector_get_rules(tv::Server& s, const tv::Node& node) {
-    DeviceInfo& info = device_info(s, node.name);
-    if (!info.device || !info.device->effector) return rules::default_();
-    return rules_of(info.device->effector->rules, info.effector_fn, node);
-}
-const RuleSet& conductor_get_rules(tv::Server& s, const tv::Node& node) {
-    DeviceInfo& info = device_info(s, node.name);
-    if (!info.device || !info.device->conductor) return rules::default_();
-    return rules_of(info.device->conductor->rules, info.conductor_fn, node);
-}
-
-const RuleSet* get_any_outputrules(tv::Server& s, const tv::Node& node) {
-    auto* d = device_info(s, node.name).device;
-    if (!d) return nullptr;
-    if (d->conductor) return &conductor_get_rules(s, node);
-    if (d->receptor) return &receptor_get_rules(s, node);
-    return nullptr;
-}
-const RuleSet* get_any_inputrules(tv::Server& s, const tv::Node& node) {
-    auto* d = device_info(s, node.name).device;
-    if (!d) return nullptr;
-    if (d->conductor) return &conductor_get_rules(s, node);
-    if (d->effector) return &effector_get_rules(s, node);
-    return nullptr;
-}
-
+const RuleSet& receptor_get_rules(tv::Server& s, const tv::Node& node) { return receptor_rules(device_info(s, node.name), node); }
+const RuleSet& effector_get_rules(tv::Server& s, const tv::Node& node) { return effector_rules(device_info(s, node.name), node); }
+const RuleSet& conductor_get_rules(tv::Server& s, const tv::Node& node) { return conductor_rules(device_info(s, node.name), node); }
+const RuleSet* get_any_outputrules(tv::Server& s, const tv::Node& node) { return output_rules(device_info(s, node.name), node); }
+const RuleSet* get_any_inputrules(tv::Server& s, const tv::Node& node) { return input_rules(device_info(s, node.name), node); }
 bool is_conductor_on(tv::Server& s, const tv::Node& node, const Rule* rulename) {
-    const DeviceInfo& info = device_info(s, node.name);
-    if (!info.device || !info.device->conductor) return false;
-    const Conductor& c = *info.device->conductor;
-    if (!c.state.empty()) return info.conductor_single_on;
-    if (c.states.empty()) return false;
-    if (!rulename) return info.conductor_state != 0;
-    int bit = rule2bit(rulename, conductor_get_rules(s, node)).value_or(1);
-    return get_bit(info.conductor_bin, bit);
+    return conductor_on(device_info(s, node.name), node, rulename);
 }
-
 bool is_conductor_off(tv::Server& s, const tv::Node& node, const Rule* rulename) {
-    const DeviceInfo& info = device_info(s, node.name);
-    if (!info.device || !info.device->conductor) return false;
-    const Conductor& c = *info.device->conductor;
-    if (!c.state.empty()) return info.conductor_single_off;
-    if (c.states.empty()) return false;
-    if (!rulename) return info.conductor_state == 0;
-    int bit = rule2bit(rulename, conductor_get_rules(s, node)).value_or(1);
-    return !get_bit(info.conductor_bin, bit);
+    return conductor_off(device_info(s, node.name), node, rulename);
 }
 
 namespace {

@@ -32,31 +32,33 @@ struct Rules {
 using EffectorAction = std::function<void(tv::Server&, tv::Pos, const tv::Node&, const RuleName&)>;
 using EffectorChange = std::function<void(tv::Server&, tv::Pos, const tv::Node&, const RuleName&, const std::string& newstate)>;
 
+// Members carry default initializers so designated initializers may leave any out.
 struct Receptor {
-    std::string state;   // "on" or "off"
-    Rules rules;         // output rules
+    std::string state = {};   // "on" or "off"
+    Rules rules = {};         // output rules
 };
 
 struct Effector {
-    Rules rules;         // input rules
-    EffectorAction action_on, action_off;
-    EffectorChange action_change;
+    Rules rules = {};         // input rules
+    EffectorAction action_on = {}, action_off = {};
+    EffectorChange action_change = {};
 };
 
 struct Conductor {
     // single-state
-    std::string state;
-    std::string onstate, offstate;
+    std::string state = {};
+    std::string onstate = {}, offstate = {};
     // multi-state: entry k + 1 is the node whose state value is k; rules nested
-    std::vector<std::string> states;
-    Rules rules;         // input and output rules at once
+    std::vector<std::string> states = {};
+    Rules rules = {};         // input and output rules at once
 };
 
-// The `duroruze` field of a node definition: def.ext.set<sparvel::DeviceDef>(...).
+// The `duroruze` field of a node definition: set it with set_device (which checks it),
+// or def.ext.set<sparvel::DeviceDef>(...).
 struct DeviceDef {
-    std::optional<Receptor> receptor;
-    std::optional<Effector> effector;
-    std::optional<Conductor> conductor;
+    std::optional<Receptor> receptor = {};
+    std::optional<Effector> effector = {};
+    std::optional<Conductor> conductor = {};
 };
 
 // Attaches the device part to a definition, refusing (RegistryError) a multi-state
@@ -105,5 +107,16 @@ struct DeviceInfo {
     std::unique_ptr<FnCache> receptor_fn, effector_fn, conductor_fn;
 };
 DeviceInfo& device_info(tv::Server& s, const std::string& nodename);
+
+// The same lookups on a cached view, for the network's inner loops.
+struct Core;
+DeviceInfo& device_info(Core& c, tv::Server& s, const std::string& nodename);
+const RuleSet& receptor_rules(DeviceInfo& info, const tv::Node& node);
+const RuleSet& effector_rules(DeviceInfo& info, const tv::Node& node);
+const RuleSet& conductor_rules(DeviceInfo& info, const tv::Node& node);
+const RuleSet* output_rules(DeviceInfo& info, const tv::Node& node);
+const RuleSet* input_rules(DeviceInfo& info, const tv::Node& node);
+bool conductor_on(DeviceInfo& info, const tv::Node& node, const Rule* rulename);
+bool conductor_off(DeviceInfo& info, const tv::Node& node, const Rule* rulename);
 
 }  // namespace sparvel

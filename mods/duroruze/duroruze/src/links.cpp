@@ -27,7 +27,7 @@ std::vector<Rule> rules_link_rule_all(tv::Server& s, tv::Pos output, const Rule&
     std::vector<Rule> out;
     Core& c = core(s);
     tv::Pos input = addPosRule(output, rule);
-    each_input_back(s, output, rule, read_node(s, c, input), [&](const Rule& ir) { out.push_back(ir); return false; });
+    each_input_back(c, s, output, rule, read_node(s, c, input), [&](const Rule& ir) { out.push_back(ir); return false; });
     return out;
 }
 
@@ -35,7 +35,7 @@ std::vector<Rule> rules_link_rule_all_inverted(tv::Server& s, tv::Pos input, con
     std::vector<Rule> out;
     Core& c = core(s);
     tv::Pos output = addPosRule(input, rule);
-    each_output_back(s, input, rule, read_node(s, c, output), [&](const Rule& orule) {
+    each_output_back(c, s, input, rule, read_node(s, c, output), [&](const Rule& orule) {
         out.push_back(invertRule(orule));
         return false;
     });
@@ -45,13 +45,13 @@ std::vector<Rule> rules_link_rule_all_inverted(tv::Server& s, tv::Pos input, con
 bool powers_from(tv::Server& s, Core& c, tv::Pos pos, const Rule& rule) {
     tv::Pos output = addPosRule(pos, rule);
     tv::Node n = read_node(s, c, output);
-    DeviceInfo& info = device_info(s, n.name);
+    DeviceInfo& info = device_info(c, s, n.name);
     if (!info.device) return false;
-    return each_output_back(s, pos, rule, n, [&](const Rule& orule) {
+    return each_output_back(c, s, pos, rule, n, [&](const Rule& orule) {
         // orule inverted is the rule from pos to the neighbour; inverted again it is orule
         Rule back = orule;
         back.name.clear();
-        return is_conductor_on(s, n, &back) || info.receptor_on;
+        return conductor_on(info, n, &back) || info.receptor_on;
     });
 }
 

@@ -7,8 +7,8 @@ namespace sparvel {
 // fn(ir) for each input rule of `at_input` (the node at output + rule) that points back
 // to output and is special-compatible with rule, in order; stops when fn gives true.
 template <class F>
-bool each_input_back(tv::Server& s, tv::Pos output, const Rule& rule, const tv::Node& at_input, F&& fn) {
-    const RuleSet* in = get_any_inputrules(s, at_input);
+bool each_input_back(Core& c, tv::Server& s, tv::Pos output, const Rule& rule, const tv::Node& at_input, F&& fn) {
+    const RuleSet* in = input_rules(device_info(c, s, at_input.name), at_input);
     if (!in) return false;
     tv::Pos input = addPosRule(output, rule);
     for (const Rule& ir : in->rules)
@@ -19,8 +19,8 @@ bool each_input_back(tv::Server& s, tv::Pos output, const Rule& rule, const tv::
 // fn(orule) for each output rule of `at_output` (the node at input + rule) that points
 // back to input and is special-compatible with rule, in order; stops when fn gives true.
 template <class F>
-bool each_output_back(tv::Server& s, tv::Pos input, const Rule& rule, const tv::Node& at_output, F&& fn) {
-    const RuleSet* out = get_any_outputrules(s, at_output);
+bool each_output_back(Core& c, tv::Server& s, tv::Pos input, const Rule& rule, const tv::Node& at_output, F&& fn) {
+    const RuleSet* out = output_rules(device_info(c, s, at_output.name), at_output);
     if (!out) return false;
     tv::Pos output = addPosRule(input, rule);
     for (const Rule& orule : out->rules)

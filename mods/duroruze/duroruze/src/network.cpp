@@ -14,11 +14,38 @@ struct VisitKey {
     int metaindex;
     friend bool operator==(const VisitKey&, const VisitKey&) = default;
 };
-struct VisitHash {
-    size_t operator()(const VisitKey& k) const noexcept { return tv::PosHash{}(k.pos) * 31 + size_t(k.metaindex); }
-};
+// An open-addressing set: a search inserts thousands of entries and must not allocate
+// for each.
 struct Visited {
-    std::unordered_set<VisitKey, VisitHash> entries;
+    std::vector<VisitKey> keys;
+    std::vector<uint8_t> used;
+    size_t count = 0;
+    static size_t hash(const VisitKey& k) { return tv::PosHash{}(k.pos) * 31 + size_t(k.metaindex); }
+    bool insert(const VisitKey& k) {
+        if ((count + 1) * 2 > keys.size()) grow();
+        size_t mask = keys.size() - 1;
+        for (size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+            if (!used[i]) {
+                used[i] = 1;
+                keys[i] = k;
+                ++count;
+                return true;
+            }
+            if (keys[i] == k) return false;
+        }
+    }
+    void grow() {
+        std::vector<VisitKey> old_keys;
+        std::vector<uint8_t> old_used;
+        old_keys.swap(keys);
+        old_used.swap(used);
+        size_t n = old_keys.empty() ? 64 : old_keys.size() * 2;
+        keys.assign(n, VisitKey{});
+        used.assign(n, 0);
+        count = 0;
+        for (size_t i = 0; i < old_keys.size(); ++i)
+            if (old_used[i]) insert(old_keys[i]);
+    }
 };
 
 namespace {
@@ -55,16 +82,16 @@ bool find_receptor_on(tv::Server& s, tv::Pos start, Visited& visited, const Rule
     auto enter = [&](tv::Pos pos, const Rule& rulename, int depth) {
         if (depth > STACK_SIZE) return Enter::found;   // too deep to search counts as fed
         tv::Node n = read_node(s, c, pos);
-        DeviceInfo& info = device_info(s, n.name);
+        DeviceInfo& info = device_info(c, s, n.name);
         if (!info.device) return Enter::nothing;
         if (info.receptor_on) {
-            visited.entries.insert({pos, 0});
+            visited.insert({pos, 0});
             return Enter::found;
         }
         if (!info.device->conductor) return Enter::nothing;
-        const RuleSet& cr = conductor_get_rules(s, n);
+        const RuleSet& cr = conductor_rules(info, n);
         VisitKey key{pos, rule2metaindex(rulename, cr).value_or(0)};
-        if (!visited.entries.insert(key).second) return Enter::nothing;
+        if (!visited.insert(key)) return Enter::nothing;
         if (top == pool.size()) pool.emplace_back();
         SearchFrame& f = pool[top++];
         f.pos = pos;
@@ -91,7 +118,7 @@ bool find_receptor_on(tv::Server& s, tv::Pos start, Visited& visited, const Rule
             f.rnames.clear();
             f.j = 0;
             tv::Pos output = addPosRule(f.pos, r);
-            each_output_back(s, f.pos, r, read_node(s, c, output), [&](const Rule& orule) {
+            each_output_back(c, s, f.pos, r, read_node(s, c, output), [&](const Rule& orule) {
                 f.rnames.push_back(invertRule(orule));
                 return false;
             });
@@ -115,7 +142,7 @@ bool connected_to_receptor(tv::Server& s, tv::Pos pos, const Rule* rulename) {
     for (const Rule& r : rule2meta(rulename, *in)) {
         rnames.clear();
         tv::Pos output = addPosRule(pos, r);
-        each_output_back(s, pos, r, read_node(s, c, output), [&](const Rule& orule) {
+        each_output_back(c, s, pos, r, read_node(s, c, output), [&](const Rule& orule) {
             rnames.push_back(invertRule(orule));
             return false;
         });
@@ -162,10 +189,10 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
             queue_retry(s, func, pos, rulename, depth + 1, nullptr);
             return;
         }
-        DeviceInfo& info = device_info(s, n.name);
+        DeviceInfo& info = device_info(c, s, n.name);
         if (!info.device) return;
-        if (info.device->conductor && (on ? is_conductor_off(s, n, rulename) : is_conductor_on(s, n, rulename))) {
-            const RuleSet& cr = conductor_get_rules(s, n);
+        if (info.device->conductor && (on ? conductor_off(info, n, rulename) : conductor_on(info, n, rulename))) {
+            const RuleSet& cr = conductor_rules(info, n);
             if (on && !rulename) {
                 WalkFrame& f = push();
                 f.phase = WalkFrame::Phase::norule;
@@ -227,7 +254,7 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
                 queue_retry(s, func, f.next, f.rulename ? &*f.rulename : nullptr, f.depth + 1, &r);
                 continue;
             }
-            each_input_back(s, f.pos, r, n, [&](const Rule& ir) {
+            each_input_back(c, s, f.pos, r, n, [&](const Rule& ir) {
                 f.irs.push_back(ir);
                 return false;
             });
@@ -358,7 +385,7 @@ void run_retry(tv::Server& s, tv::Pos pos, std::vector<tv::Value>& params, bool 
     }
     tv::Pos sender{pos.x - from->x, pos.y - from->y, pos.z - from->z};
     std::vector<Rule> irs;
-    each_input_back(s, sender, *from, n, [&](const Rule& ir) {
+    each_input_back(c, s, sender, *from, n, [&](const Rule& ir) {
         irs.push_back(ir);
         return false;
     });

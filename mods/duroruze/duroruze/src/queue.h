@@ -25,8 +25,9 @@ struct Action {
 
 using QueueFn = std::function<void(tv::Server&, tv::Pos, std::vector<tv::Value>& params)>;
 
-// The pending list keeps insertion order; an overwritten record leaves a hole that the
-// runner drops. by_pos indexes live slots so the overwrite scan looks at one position only.
+// The pending list keeps insertion order; an overwritten or finished record leaves a hole,
+// dropped once holes outnumber records. by_pos indexes live slots so the overwrite scan
+// looks at one position only.
 struct ActionQueue {
     std::vector<std::optional<Action>> slots;
     std::unordered_map<tv::Pos, std::vector<uint32_t>, tv::PosHash> by_pos;

@@ -1,5 +1,6 @@
 // Parts by name, rules of nodes, conductor state, links and power tests.
 #include <gtest/gtest.h>
+#include "mods/duroruze/duroruze/init.h"
 #include "mods/duroruze/duroruze/tests/fixture.h"
 
 using namespace sparvel;
@@ -256,4 +257,41 @@ TEST(Lookups, MoveNodeCarriesMetadata) {
     EXPECT_EQ(s.get_node({0, 2, 0}).param2, 3);
     EXPECT_EQ(s.get_meta({0, 2, 0}).get_int("heat"), 7);
     EXPECT_EQ(s.get_meta({0, 0, 0}).get_string("heat"), "");
+}
+
+TEST(Lookups, ConductorNotNamingItselfIsRefusedAtLoad) {
+    auto bad = tv::testing::test_package("badwire", [](tv::Server& s) {
+        tv::NodeDef def;
+        def.name = "badwire:stray";
+        Conductor c;
+        c.states = {"badwire:a", "badwire:b"};
+        c.rules = RuleSet::nested({{{1, 0, 0}}});
+        set_device(def, {.conductor = c});
+        s.registry().register_node(def);
+    }, {"duroruze"});
+    tv::testing::TestWorld tw({duroruze::package(), bad});
+    EXPECT_FALSE(tw.started());
+    bool said = false;
+    for (const auto& l : tw.output()) said = said || l.find("badwire:stray doesn't mention itself in") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
+TEST(Lookups, ConductorSlippedPastTheCheckTakesNoPart) {
+    World w({tv::testing::test_package("sneaky", [](tv::Server& s) {
+        tv::NodeDef def;
+        def.name = "sneaky:stray";
+        DeviceDef dev;
+        dev.conductor = Conductor{};
+        dev.conductor->states = {"sneaky:a"};
+        def.ext.set<DeviceDef>(dev);   // not through set_device
+        s.registry().register_node(def);
+    }, {"duroruze"})});
+    auto& s = w.s();
+    w.set({1, 0, 0}, "sneaky:stray");
+    w.set({0, 0, 0}, "circuittest:source_on");
+    EXPECT_FALSE(is_conductor(s, "sneaky:stray"));
+    EXPECT_FALSE(rules_link_anydir(s, {0, 0, 0}, {1, 0, 0}));
+    receptor_on(s, {0, 0, 0});
+    w.idle();
+    EXPECT_EQ(w.name({1, 0, 0}), "sneaky:stray");
 }

@@ -101,20 +101,19 @@ TEST(Network, ProbeHearsEachNotification) {
 }
 
 TEST(Network, ShapesSwitchOnAndOff) {
-    struct Case { const char* what; std::vector<tv::Pos> wires; int lamps_beside; };
+    struct Case { const char* what; std::vector<tv::Pos> wires; };
     std::vector<tv::Pos> ring, mesh, stairs;
     for (int x = 1; x <= 6; ++x) { ring.push_back({x, 0, 0}); ring.push_back({x, 0, 5}); }
     for (int z = 1; z <= 4; ++z) { ring.push_back({1, 0, z}); ring.push_back({6, 0, z}); }
     for (int x = 1; x <= 8; ++x)
         for (int z = 0; z < 8; ++z) mesh.push_back({x, 0, z});
     for (int x = 1; x <= 6; ++x) stairs.push_back({x, x - 1, 0});   // up one at each step
-    const Case cases[] = {{"ring", ring, 0}, {"mesh", mesh, 0}, {"stairs", stairs, 0}};
+    const Case cases[] = {{"ring", ring}, {"mesh", mesh}, {"stairs", stairs}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         World w;
         w.set({0, 0, 0}, SRC_OFF);
         for (auto p : c.wires) w.set(p, WIRE_OFF);
-        tv::Pos lamp = c.wires.back() + tv::Pos{0, 1, 0};
         w.idle();
         switch_on(w, {0, 0, 0});
         w.settle();
@@ -126,7 +125,6 @@ TEST(Network, ShapesSwitchOnAndOff) {
         int off = 0;
         for (auto p : c.wires) off += w.name(p) == WIRE_OFF;
         EXPECT_EQ(off, int(c.wires.size()));
-        (void)lamp;
     }
 }
 

@@ -191,7 +191,9 @@ TEST(Queue, FileRoundTripThroughARestart) {
         EXPECT_EQ(after[i].params, before[i].params);
         EXPECT_EQ(after[i].time, before[i].time);
         EXPECT_EQ(after[i].owcheck.has_value(), before[i].owcheck.has_value());
-        if (after[i].owcheck) EXPECT_EQ(*after[i].owcheck, *before[i].owcheck);
+        if (after[i].owcheck) {
+            EXPECT_EQ(*after[i].owcheck, *before[i].owcheck);
+        }
         EXPECT_EQ(after[i].priority, before[i].priority);
     }
     auto rs = ruleset_from_value(after[0].params[1]);
@@ -276,4 +278,28 @@ TEST(Queue, JunkParametersDoNothing) {
         queue::add_action(s, {0, 0, 0}, fn, {"junk", "more"});
     w.steps(2);
     EXPECT_EQ(w.name({1, 0, 0}), "circuittest:wire_off");
+}
+
+TEST(Queue, OrderSurvivesManyOverwrites) {
+    World w({queue_package()});
+    auto& s = w.s();
+    w.idle();
+    // Each position's record is replaced three times; the holes are dropped on the way.
+    for (int round = 0; round < 4; ++round)
+        for (int x = 0; x < 100; ++x) {
+            int px = round % 2 ? 99 - x : x;
+            queue::add_action(s, {px, 0, 0}, "mark", {std::to_string(round)}, 5, tv::Value(true), 1);
+        }
+    w.steps(1);
+    auto q = w.queue();
+    ASSERT_EQ(q.size(), 100u);
+    for (int x = 0; x < 100; ++x) {
+        EXPECT_EQ(q[size_t(x)].pos.x, 99 - x);
+        EXPECT_EQ(q[size_t(x)].params[0].as_string(), "3");
+    }
+    // The index still finds them after the holes are gone.
+    queue::add_action(s, {42, 0, 0}, "mark", {"again"}, 0, tv::Value(true), 1);
+    EXPECT_EQ(w.queue().size(), 100u);
+    EXPECT_EQ(w.queue().back().params[0].as_string(), "again");
+    EXPECT_LT(get_queue(s).slots.size(), 300u);
 }

@@ -236,3 +236,22 @@ TEST(Services, LoadNotice) {
     World w;
     EXPECT_TRUE(w.world().has_line("console: [OK] Duroruze"));
 }
+
+TEST(Services, EnginePlacementAndDigPassThroughTheServices) {
+    World w;
+    auto& s = w.s();
+    powered_run(w, 3);
+    w.set({4, -1, 0}, "circuittest:stone");
+    w.idle();
+    // Placing a wire beside the powered run: the place service powers it at once.
+    s.item_place_node(tv::ItemStack("circuittest:wire_off"), nullptr, tv::PointedThing::node({4, -1, 0}, {4, 0, 0}));
+    EXPECT_EQ(w.name({4, 0, 0}), WIRE_ON);
+    w.settle();
+    // The engine dig without a digger passes the dug node to the dig service.
+    ASSERT_TRUE(s.dig_node({2, 0, 0}));
+    EXPECT_EQ(funcs(w), (std::vector<std::string>{"receptor_off"}));
+    w.settle();
+    EXPECT_EQ(w.name({1, 0, 0}), WIRE_ON);
+    EXPECT_EQ(w.name({3, 0, 0}), WIRE_OFF);
+    EXPECT_EQ(w.name({4, 0, 0}), WIRE_OFF);
+}

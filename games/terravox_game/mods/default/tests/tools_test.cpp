@@ -45,13 +45,15 @@ TEST(Tools, WornToTheEndTheToolBreaks) {
     w->run("join alice\ngive alice default:pick_wood\nwield alice 1");
     tv::Player* alice = w->server().get_player("alice");
     int digs = 0;
-    for (int i = 0; i < 20 && !alice->wielded_item().empty(); ++i) {
+    while (digs < 50 && alice->wielded_item().name == "default:pick_wood") {
         w->run("set 3 0 0 default:stone");
-        if (!starting(w->run("dig alice 3 0 0"), "dug ").empty()) ++digs;
+        ASSERT_EQ(starting(w->run("dig alice 3 0 0"), "dug ").size(), 1u);
+        ++digs;
     }
-    EXPECT_TRUE(alice->wielded_item().empty() || alice->wielded_item().name == "default:cobble");
-    EXPECT_GE(digs, 5);
-    EXPECT_LE(digs, 12) << "a wooden pick lasts about ten digs of stone";
+    EXPECT_NE(alice->wielded_item().name, "default:pick_wood");
+    // Ten uses at its own level; stone is one level below, which wears it three times less.
+    EXPECT_GE(digs, 25);
+    EXPECT_LE(digs, 35);
 }
 
 TEST(Apple, EatingRestoresOneHealthPoint) {

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include "engine/core/files.h"
+#include "fixture.h"
+
+using namespace tv;
+using namespace mapgen_fixture;
+
+namespace {
+
+// A tree with a wide crown: trunk of 3, a 15x15 crown on top. Crowns near a chunk border
+// reach far into the neighbour.
+Schematic wide_tree() {
+    Schematic s;
+    s.size = {15, 4, 15};
+    s.names = {"air", "fx:tree", "fx:leaves"};
+    s.cells.assign(size_t(15 * 4 * 15), Schematic::Cell{0, 0, 0});
+    for (int y = 0; y < 3; ++y) s.cells[s.index(7, y, 7)] = {1, 255, 0};
+    for (int z = 0; z < 15; ++z)
+        for (int x = 0; x < 15; ++x) s.cells[s.index(x, 3, z)] = {2, 255, 0};
+    return s;
+}
+
+std::function<void(Server&)> forest() {
+    return [](Server& s) {
+        DecoDef d;
+        d.deco_type = "schematic";
+        d.place_on = {"fx:grass"};
+        d.sidelen = 16;
+        d.fill_ratio = 0.004;
+        d.schematic_data = std::make_shared<const Schematic>(wide_tree());
+        d.flags = "place_center_x, place_center_z";
+        s.mapgen().register_decoration(d);
+    };
+}
+
+const std::vector<Pos> kRow = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+
+TEST(ChunkBorders, TreesAreWholeWhicheverChunkComesFirst) {
+    std::vector<std::vector<uint64_t>> results;
+    for (const std::vector<int>& order : std::vector<std::vector<int>>{{0, 1, 2}, {2, 1, 0}, {1, 0, 2}}) {
+        GenWorld w(forest());
+        for (int i : order) w.chunk(kRow[size_t(i)]);
+        std::vector<uint64_t> hashes;
+        for (Pos c : kRow) hashes.push_back(chunk_hash(w.server(), c));
+        results.push_back(hashes);
+        // Every crown whose trunk stands in the middle chunk is whole.
+        Pos minp = MapGenerator::chunk_min(kRow[1]), maxp = MapGenerator::chunk_max(kRow[1]);
+        int crowns = 0;
+        for (Pos t : w.server().find_nodes_in_area(minp, maxp, {"fx:tree"})) {
+            if (w.name_at(t + Pos{0, 1, 0}) == "fx:tree" || w.name_at(t + Pos{0, -1, 0}) == "fx:tree") continue;
+            Pos top = t + Pos{0, 1, 0};  // a lone trunk top under a crown
+            if (w.name_at(top + Pos{0, 1, 0}) != "fx:leaves") continue;
+            ++crowns;
+            for (int dz = -7; dz <= 7; ++dz)
+                for (int dx = -7; dx <= 7; ++dx) {
+                    Pos p = top + Pos{dx, 1, dz};
+                    if (p.z < minp.z || p.z > maxp.z) continue;  // rows of chunks only along x
+                    EXPECT_NE(w.name_at(p), "air") << pos_to_string(p);
+                }
+        }
+        (void)crowns;
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+
+TEST(ChunkBorders, PendingWritesSurviveARestart) {
+    uint64_t straight;
+    {
+        GenWorld w(forest());
+        w.chunk(kRow[0]);
+        w.chunk(kRow[1]);
+        straight = chunk_hash(w.server(), kRow[1]);
+    }
+    GenWorld w(forest());
+    w.chunk(kRow[0]);
+    EXPECT_TRUE(std::filesystem::exists(w.world.dir() + "/mapgen_pending.txt"));
+    ASSERT_TRUE(w.world.restart());
+    EXPECT_EQ(w.server().map().block_count(), 0u);
+    w.chunk(kRow[1]);
+    EXPECT_EQ(chunk_hash(w.server(), kRow[1]), straight);
+    // Once the waiting block is saved, the next start drops what it waited for.
+    std::string before = *read_file(w.world.dir() + "/mapgen_pending.txt");
+    ASSERT_TRUE(w.world.restart());
+    w.chunk({5, 5, 5});  // the file is read again at the first generation of a run
+    std::string after = read_file(w.world.dir() + "/mapgen_pending.txt").value_or("");
+    EXPECT_LT(after.size(), before.size());
+}
+
+}  // namespace
