@@ -46,20 +46,18 @@ TEST(ChunkBorders, TreesAreWholeWhicheverChunkComesFirst) {
         results.push_back(hashes);
         // Every crown whose trunk stands in the middle chunk is whole.
         Pos minp = MapGenerator::chunk_min(kRow[1]), maxp = MapGenerator::chunk_max(kRow[1]);
-        int crowns = 0;
-        for (Pos t : w.server().find_nodes_in_area(minp, maxp, {"fx:tree"})) {
-            if (w.name_at(t + Pos{0, 1, 0}) == "fx:tree" || w.name_at(t + Pos{0, -1, 0}) == "fx:tree") continue;
-            Pos top = t + Pos{0, 1, 0};  // a lone trunk top under a crown
-            if (w.name_at(top + Pos{0, 1, 0}) != "fx:leaves") continue;
-            ++crowns;
+        int crowns_over_border = 0;
+        for (Pos top : w.server().find_nodes_in_area(minp, maxp, {"fx:tree"})) {
+            if (w.name_at(top + Pos{0, 1, 0}) != "fx:leaves") continue;  // not a trunk's top
+            crowns_over_border += top.x - 7 < minp.x || top.x + 7 > maxp.x;
             for (int dz = -7; dz <= 7; ++dz)
                 for (int dx = -7; dx <= 7; ++dx) {
                     Pos p = top + Pos{dx, 1, dz};
-                    if (p.z < minp.z || p.z > maxp.z) continue;  // rows of chunks only along x
+                    if (p.z < minp.z || p.z > maxp.z) continue;  // chunks only along x here
                     EXPECT_NE(w.name_at(p), "air") << pos_to_string(p);
                 }
         }
-        (void)crowns;
+        EXPECT_GT(crowns_over_border, 0) << "the forest must reach over the borders to test them";
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);

@@ -1,6 +1,5 @@
 // Floor wires: their shapes as players lay them, their nodes, drops and recipes.
 #include <gtest/gtest.h>
-#include "mods/duroruze/duroruze/init.h"
 #include "mods/duroruze/duroruze/sparvel.h"
 #include "mods/duroruze/duroruze_switch/tests/play.h"
 

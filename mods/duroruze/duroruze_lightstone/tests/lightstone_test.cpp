@@ -9,7 +9,7 @@ namespace {
 
 const std::string RED = "duroruze_lightstone:lightstone_red_off", RED_ON = "duroruze_lightstone:lightstone_red_on";
 
-// A source that points only at the node at `out` from it.
+// Sources that are always on and point only straight down or straight up.
 void point_source(tv::Server& s) {
     for (const auto& [name, offset] : std::vector<std::pair<std::string, Pos>>{{"lstest:down", {0, -1, 0}}, {"lstest:up", {0, 1, 0}}}) {
         tv::NodeDef d;

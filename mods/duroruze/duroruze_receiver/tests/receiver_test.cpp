@@ -286,3 +286,20 @@ TEST(Receiver, RelayNodes) {
         EXPECT_EQ(sparvel::conductor_get_rules(w->server(), tv::Node(c.node, 0)), c.rules_facing_0);
     }
 }
+
+TEST(Receiver, LeverHungWhileOnMakesAPoweredRelay) {
+    auto w = floor_world();
+    stone(*w, {0, 1, 1}, {0, 1, 1});
+    lay_wire(*w, {0, 1, 2});
+    lay_wire(*w, {0, 1, 3});
+    idle(*w);
+    hang(*w, LEVER_ON, FACINGS[0]);
+    EXPECT_EQ(name_at(*w, {0, 1, 2}), RELAY_ON);
+    bool queued = false;
+    for (const auto& a : sparvel::get_queue(w->server()).actions())
+        queued = queued || (a.func == "receptor_on" && a.pos == Pos{0, 1, 2});
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(name_at(*w, {0, 1, 3}), "duroruze:wire_00010000_off");
+    w->run("step 0.1");
+    EXPECT_EQ(name_at(*w, {0, 1, 3}), "duroruze:wire_00010000_on");
+}

@@ -126,7 +126,10 @@ TEST(GenerateNyancats, GivenSeedsGiveTheirCats) {
     ASSERT_TRUE(found_cat_nodes(*w, deep_min, deep_max).empty()) << "the world's own hook put a cat here";
     std::vector<uint64_t> seeds = seeds_with_cats(deep_min, deep_max, 0, 4);
     // Seeds at the top of the range wrap when the hook adds its offset.
-    for (uint64_t s : seeds_with_cats(deep_min, deep_max, UINT64_MAX - 9324342 - 500, 3)) seeds.push_back(s);
+    for (uint64_t s : seeds_with_cats(deep_min, deep_max, UINT64_MAX - 9324342 + 1, 3)) {
+        EXPECT_LT(s + 9324342u, s) << "does not wrap";
+        seeds.push_back(s);
+    }
     for (uint64_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::vector<Cat> cats = expected_cats(deep_min, deep_max, seed);
