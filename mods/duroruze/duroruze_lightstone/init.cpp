@@ -46,7 +46,7 @@ namespace {
 // The four sides, the sides one up and one down, and the node below; not the node above.
 const RuleSet& lightstone_rules() {
     static const RuleSet set{{0, 0, -1}, {1, 0, 0},  {-1, 0, 0}, {0, 0, 1},  {1, 1, 0},  {1, -1, 0}, {-1, 1, 0},
-                             {-1, -1, 0}, {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {0, -1, 0}, {0, 1, 0}};
+                             {-1, -1, 0}, {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {0, -1, 0}};
     return set;
 }
 

@@ -108,7 +108,7 @@ void reshape(tv::Server& s, tv::Pos pos) {
     std::string id(8, '0');
     for (int i = 0; i < 4; ++i) {
         tv::Pos side = pos + SIDES[i];
-        if (rules_link_anydir(s, pos, side)) id[i] = '1';
+        if (rules_link_anydir(s, pos, side) || rules_link_anydir(s, pos, side + tv::Pos{0, -1, 0})) id[i] = '1';
         if (rules_link_anydir(s, pos, side + tv::Pos{0, 1, 0})) id[i] = id[i + 4] = '1';
     }
     // Set, not swapped: the state byte and metadata start afresh, as for any new wire.
