@@ -36,15 +36,8 @@ tv::PackageDef devices() {
         on.offstate = WIRE_OFF;
         reg(s, WIRE_OFF, {.conductor = off});
         reg(s, WIRE_ON, {.conductor = on});
-        auto swap_to_name = [](std::string target) {
-            return [target](tv::Server& s, tv::Pos p, const tv::Node& n, const RuleName&) {
-                tv::Node m = n;
-                m.name = target;
-                s.swap_node(p, m);
-            };
-        };
-        reg(s, LAMP_OFF, {.effector = Effector{{}, swap_to_name(LAMP_ON), {}, {}}});
-        reg(s, LAMP_ON, {.effector = Effector{{}, {}, swap_to_name(LAMP_OFF), {}}});
+        reg(s, LAMP_OFF, {.effector = Effector{{}, swap_action(LAMP_ON), {}, {}}});
+        reg(s, LAMP_ON, {.effector = Effector{{}, {}, swap_action(LAMP_OFF), {}}});
     }, {"duroruze"});
 }
 

@@ -148,9 +148,14 @@ double plain_select(const std::string& path, const std::vector<std::unique_ptr<t
     return s;
 }
 
+// Argument 1: the server's batched save (blocks serialized on worker threads while the
+// database inserts them in order); 0: one block after the other, for comparison.
 void BM_SaveBlocks(benchmark::State& state) {
     World& w = world();
     Folder dir;
+    const bool batched = state.range(0) != 0;
+    std::vector<const tv::MapBlock*> blocks;
+    for (const auto& b : w.blocks) blocks.push_back(b.get());
     double ours = 0, plain = 0;
     for (auto _ : state) {
         auto db = tv::MapDatabase::open(dir.fresh("map.sqlite"));
@@ -160,7 +165,10 @@ void BM_SaveBlocks(benchmark::State& state) {
         }
         auto t = Clock::now();
         (*db)->begin();
-        for (const auto& b : w.blocks) (*db)->save(b->pos(), tv::serialize_block(*b, w.reg));
+        if (batched)
+            tv::serialize_blocks(blocks, w.reg, [&](size_t i, std::string&& data) { (*db)->save(blocks[i]->pos(), data); });
+        else
+            for (const auto& b : w.blocks) (*db)->save(b->pos(), tv::serialize_block(*b, w.reg));
         (*db)->commit();
         double s = seconds_since(t);
         state.SetIterationTime(s);
@@ -173,7 +181,7 @@ void BM_SaveBlocks(benchmark::State& state) {
     state.counters["ratio"] = ours / plain;
     state.counters["stored_bytes_per_block"] = double(bytes) / double(w.blobs.size());
 }
-BENCHMARK(BM_SaveBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_SaveBlocks)->ArgName("batched")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LoadBlocks(benchmark::State& state) {
     World& w = world();
@@ -204,7 +212,7 @@ void BM_LoadBlocks(benchmark::State& state) {
     state.counters["plain_select_ms"] = 1000 * plain / double(state.iterations());
     state.counters["ratio"] = ours / plain;
 }
-BENCHMARK(BM_LoadBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_LoadBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The two halves of the work the database adds nothing to.
 // Argument: how many of the blocks, so that a few (in cache) can be told from all.

@@ -7,6 +7,7 @@
 // written to. A stored block that cannot be read is reported in the log, not loaded, and
 // not saved over for the rest of the run (see StorageArea), so its bytes stay for repair.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ class Registry;
 // and refuses anything damaged with an error; it never trusts a stored size.
 std::string serialize_block(const MapBlock& block, const Registry& reg);
 Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::string& data, Registry& reg);
+// A batch of blocks, each giving exactly serialize_block's bytes. Worker threads serialize
+// while `save(i, bytes)` runs on the calling thread for i = 0, 1, ... in order, so the
+// caller's database sees one thread and a deterministic order. The blocks and the registry
+// are only read, and must not change until this returns.
+void serialize_blocks(const std::vector<const MapBlock*>& blocks, const Registry& reg,
+                      const std::function<void(size_t, std::string&&)>& save);
 
 // The database key of a block: each coordinate biased by 2^20 into 21 bits, x in the
 // high bits, then y, then z: key = (x + 2^20) * 2^42 + (y + 2^20) * 2^21 + (z + 2^20).

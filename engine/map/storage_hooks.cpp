@@ -76,6 +76,20 @@ void storage_save_block(Server& s, MapBlock& block) {
                                    a->map_db->last_error());
 }
 
+void storage_save_blocks(Server& s, const std::vector<MapBlock*>& blocks) {
+    StorageArea* a = area(s);
+    if (!a || !a->map_db) return;
+    std::vector<const MapBlock*> todo;
+    todo.reserve(blocks.size());
+    for (const MapBlock* b : blocks)
+        if (!a->damaged.count(b->pos())) todo.push_back(b);  // the stored bytes win over a stand-in
+    serialize_blocks(todo, s.registry(), [&](size_t i, std::string&& data) {
+        if (!a->map_db->save(todo[i]->pos(), data))
+            s.log(LogLevel::error, "cannot save block " + pos_to_string(todo[i]->pos()) + " to " + a->map_path + ": " +
+                                       a->map_db->last_error());
+    });
+}
+
 bool storage_commit(Server& s) {
     StorageArea* a = area(s);
     if (!a || !a->map_db) return false;

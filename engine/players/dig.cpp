@@ -70,6 +70,16 @@ DigParams get_dig_params(const Groups& groups, const ToolCapabilities& caps) {
     return best;
 }
 
+DigParams dig_params_with(Server& s, const Groups& groups, const ItemStack& stack) {
+    const ToolCapabilities& own = capabilities_of(s, stack);
+    DigParams dp = get_dig_params(groups, own);
+    const ToolCapabilities& hand = hand_capabilities(s);
+    if (dp.diggable || &own == &hand) return dp;
+    dp = get_dig_params(groups, hand);
+    dp.wear = 0;
+    return dp;
+}
+
 std::vector<ItemStack> Server::get_node_drops(const Node& node, const std::string& toolname) {
     const NodeDef* def = registry_.node(node.name);
     if (!def) return {};
@@ -112,7 +122,7 @@ bool Server::dig_node(Pos p, Player* digger) {
     if (!node || node->name == "ignore" || node->name == "air") return false;
     const NodeDef* def = registry_.node(node->name);
     if (digger && !may_interact(digger)) return false;
-    if (digger && def && !get_dig_params(def->groups, capabilities_of(*this, digger->wielded_item())).diggable)
+    if (digger && def && !dig_params_with(*this, def->groups, digger->wielded_item()).diggable)
         return false;
     if (def && def->on_dig) return def->on_dig(*this, p, *node, digger);
     return node_dig(p, *node, digger);
@@ -132,7 +142,7 @@ bool Server::node_dig(Pos p, const Node& node, Player* digger) {
     std::vector<ItemStack> drops = get_node_drops(node, wielded.name);
     if (digger && def) {
         const ItemDef* tool = registry_.item(wielded.name);
-        DigParams dp = get_dig_params(def->groups, capabilities_of(*this, wielded));
+        DigParams dp = dig_params_with(*this, def->groups, wielded);
         if (tool && tool->type == ItemType::tool && dp.wear > 0) {
             wielded.add_wear(dp.wear);
             digger->set_wielded_item(wielded);

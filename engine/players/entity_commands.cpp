@@ -42,8 +42,7 @@ bool addentity_command(Console& c, const std::vector<std::string>& args, std::st
     if (!c.server().registry().entity(args[0])) { *error = "unknown entity type \"" + args[0] + "\""; return false; }
     if (!c.server().is_loaded(round_to_node(p))) { *error = "position not loaded"; return false; }
     // The save string is the rest of the line.
-    std::string staticdata;
-    for (size_t i = 4; i < args.size(); ++i) staticdata += (i > 4 ? " " : "") + args[i];
+    std::string staticdata = c.rest_of_line(4);
     Entity* e = c.server().add_entity(p, args[0], staticdata);
     if (!e) { *error = "the entity removed itself"; return false; }
     c.reply(object_line(*e));

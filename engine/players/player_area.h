@@ -72,6 +72,9 @@ struct DigParams {
     std::string main_group;
 };
 DigParams get_dig_params(const Groups& node_groups, const ToolCapabilities& caps);
+// How a node digs with a stack: its tool capabilities, falling back to the hand's when
+// those cannot dig it (an axe still digs papyrus); the hand never wears the tool.
+DigParams dig_params_with(Server&, const Groups& node_groups, const ItemStack& stack);
 // Sum over damage groups of value * clamp(tflp / interval, 0, 1) * rating / 100, rounded;
 // never below 0; 0 for targets in group "immortal".
 int get_punch_damage(const Groups& armor_groups, const ToolCapabilities& caps, double time_from_last_punch);

@@ -322,7 +322,7 @@ const CommandDef commands[] = {
     {"chat", [](Console& c, const Args& a, std::string* e) {
         if (a.size() < 2) return fail(e, "usage: chat NAME TEXT");
         if (!valid_player_name(a[0])) return fail(e, "invalid player name " + a[0]);
-        std::string text = rest(a, 1);
+        std::string text = c.rest_of_line(1);
         if (text[0] != '/' && !c.server().get_player(a[0])) return fail(e, "no player " + a[0] + " is connected");
         c.server().handle_chat(a[0], text);
         return true;

@@ -104,6 +104,21 @@ void player_from_record(Player& p, const PlayerRecord& r) {
     }
 }
 
+// Items stored under a name that is now an alias come back as the item it names.
+static void resolve_stored_aliases(const Registry& reg, Inventory& inv) {
+    std::vector<std::string> names;
+    for (auto& [name, list] : inv.lists()) names.push_back(name);
+    for (auto& name : names)
+        for (int i = 1; i <= inv.get_size(name); ++i) {
+            ItemStack st = inv.get_stack(name, i);
+            if (st.empty()) continue;
+            std::string to = reg.resolve_alias(st.name);
+            if (to == st.name) continue;
+            st.name = to;
+            inv.set_stack(name, i, st);
+        }
+}
+
 // A record made by granting privileges to someone who never joined holds only privileges.
 static bool has_joined(const PlayerRecord& r) {
     auto extra = deserialize(r.extra);
@@ -133,6 +148,7 @@ Player* join_player(Server& s, const std::string& name, std::string* why) {
     bool is_new = !rec || !has_joined(*rec);
     if (!is_new) {
         player_from_record(p, *rec);
+        resolve_stored_aliases(s.registry(), p.inventory());
         if (p.hp() <= 0) {  // saved dead: comes back alive at the spawn point
             p.store_hp(PLAYER_HP_MAX);
             p.set_pos(spawn_point(s));

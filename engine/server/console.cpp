@@ -4,6 +4,7 @@
 #include "engine/players/entity_area.h"
 #include <poll.h>
 #include <unistd.h>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -50,9 +51,7 @@ void add_console_commands(Console& c) {
     });
     c.add_command("setting", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         if (a.size() < 2) return *err = "usage: setting KEY VALUE", false;
-        std::string value = a[1];
-        for (size_t i = 2; i < a.size(); ++i) value += " " + a[i];
-        c.server().settings().set(a[0], value);
+        c.server().settings().set(a[0], c.rest_of_line(1));
         return true;
     });
     c.add_command("restart", [](Console& c, const std::vector<std::string>& a, std::string* err) {
@@ -119,8 +118,22 @@ void Console::add_registered_kind(const std::string& kind, std::function<std::ve
     registered_kinds_[kind] = std::move(names);
 }
 
+std::string Console::rest_of_line(size_t n) const {
+    auto space = [&](size_t i) { return std::isspace((unsigned char)line_[i]) != 0; };
+    size_t i = 0;
+    for (size_t word = 0; word <= n; ++word) {  // the command name, then N words
+        while (i < line_.size() && space(i)) ++i;
+        while (i < line_.size() && !space(i)) ++i;
+    }
+    while (i < line_.size() && space(i)) ++i;
+    size_t end = line_.size();
+    while (end > i && space(end - 1)) --end;
+    return line_.substr(i, end - i);
+}
+
 void Console::run_line(const std::string& raw) {
-    std::vector<std::string> words = split_words(strip_comment(raw));
+    line_ = strip_comment(raw);
+    std::vector<std::string> words = split_words(line_);
     if (words.empty()) return;
     std::string name = words[0];
     words.erase(words.begin());

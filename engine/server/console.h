@@ -34,6 +34,9 @@ public:
     // A kind for `registered KIND`: the names, in registration order.
     void add_registered_kind(const std::string& kind, std::function<std::vector<std::string>(Server&)> names);
     const ServerConfig& config() const { return config_; }
+    // The line being run after its command name and the first N words, as written: repeated
+    // spaces kept, only the spaces before it and at its end dropped (chat text, save strings).
+    std::string rest_of_line(size_t n) const;
     bool restart();
     void shutdown();
 
@@ -43,6 +46,7 @@ private:
     std::map<std::string, ConsoleCommand> commands_;
     std::map<std::string, std::function<std::vector<std::string>(Server&)>> registered_kinds_;
     bool quit_ = false;
+    std::string line_;  // the line being run, its comment removed
     void run_interactive();
 };
 

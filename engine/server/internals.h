@@ -66,6 +66,7 @@ namespace tv {
 bool storage_open(Server&, std::string* error);
 std::unique_ptr<MapBlock> storage_load_block(Server&, Pos blockpos);  // nullptr: not stored
 void storage_save_block(Server&, MapBlock&);                          // inside the open batch
+void storage_save_blocks(Server&, const std::vector<MapBlock*>&);     // the same for many, in their order
 void storage_begin(Server&);
 bool storage_commit(Server&);
 void storage_close(Server&);

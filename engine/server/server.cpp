@@ -210,7 +210,7 @@ bool save_dirty_blocks(Server& s) {
     }
     if (dirty.empty()) return true;
     storage_begin(s);
-    for (MapBlock* b : dirty) storage_save_block(s, *b);
+    storage_save_blocks(s, dirty);
     if (!storage_commit(s)) {
         s.log(LogLevel::error, "saving " + std::to_string(dirty.size()) + " blocks failed; they stay in memory");
         return false;

@@ -1,4 +1,5 @@
 // Liquid flow: the queue of positions to look at and one update of a position.
+#include <algorithm>
 #include <optional>
 #include "engine/server/internals.h"
 #include "engine/sim/liquid_area.h"
@@ -123,9 +124,20 @@ void update_one(Server& s, Pos p) {
     queue_around(liquid_area(s), p);
 }
 
+bool is_liquid_id(Server& s, content_t c) {
+    LiquidArea& area = liquid_area(s);
+    if (c < area.liquid_ids.size()) return area.liquid_ids[c];
+    const Registry& reg = s.registry();
+    if (!reg.frozen()) return reg.def_of(c).is_liquid();
+    size_t from = area.liquid_ids.size();
+    area.liquid_ids.resize(std::max<size_t>(size_t(c) + 1, reg.content_count()));
+    for (size_t i = from; i < area.liquid_ids.size(); ++i) area.liquid_ids[i] = reg.def_of(content_t(i)).is_liquid();
+    return area.liquid_ids[c];
+}
+
 bool is_liquid_at(Server& s, Pos p) {
     MapNode n = s.map().get(p);
-    return n.content != CONTENT_IGNORE && s.registry().def_of(n.content).is_liquid();
+    return n.content != CONTENT_IGNORE && is_liquid_id(s, n.content);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 // Unloaded neighbours count as nothing, and liquid never flows into them. The queue is not
 // saved; a block that loads queues its flowing liquid again.
 #include <set>
+#include <vector>
 #include "engine/core/pos.h"
 #include "engine/server/server.h"
 
@@ -37,6 +38,9 @@ constexpr uint8_t LIQUID_FALLING = 0x08;
 struct LiquidArea {
     std::set<Pos> queue;
     double timer = 0;
+    // 1 for each content id that is a liquid, filled once the registry is frozen: every
+    // node change asks it seven times, and the definition holds it as a string.
+    std::vector<uint8_t> liquid_ids;
 };
 
 LiquidArea& liquid_area(Server&);

@@ -2,6 +2,10 @@
 #include "engine/sim/scheduler.h"
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "engine/server/internals.h"
 #include "engine/players/player_area.h"
 
@@ -163,10 +167,8 @@ std::pair<int, int> object_counts(Server& s, Pos blockpos) {
     return {in_block, wider};
 }
 
-}  // namespace
-
-void run_abms(Server& s, double dtime) {
-    auto& a = sched(s);
+// Rules whose interval has come round this step, in registration order.
+std::vector<size_t> due_rules(SchedulerArea& a, double dtime) {
     std::vector<size_t> due;
     for (size_t i = 0; i < a.abms.size(); ++i) {
         auto& abm = a.abms[i];
@@ -176,6 +178,160 @@ void run_abms(Server& s, double dtime) {
         if (abm.timer > abm.def.interval) abm.timer = 0;  // one long step runs a rule once, not in a burst
         due.push_back(i);
     }
+    return due;
+}
+
+bool holds_any(const std::vector<content_t>& contents, const std::vector<uint8_t>& wanted) {
+    for (content_t c : contents)
+        if (c < wanted.size() && wanted[c]) return true;
+    return false;
+}
+
+// Whether any node of the block could have a wanted neighbour: one of the 27 blocks
+// around it (itself included) holds a wanted content. An unloaded block reads as ignore.
+bool neighbor_possible(const Map& map, const SchedulerArea::Abm& abm, Pos bp) {
+    const bool ignore_wanted = CONTENT_IGNORE < abm.neighbor_matches.size() && abm.neighbor_matches[CONTENT_IGNORE];
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const MapBlock* nb = map.get_block({bp.x + dx, bp.y + dy, bp.z + dz});
+                if (nb ? holds_any(nb->contents(), abm.neighbor_matches) : ignore_wanted) return true;
+            }
+    return false;
+}
+
+// The index of the first node from `from` on whose content is wanted; NODES_PER_BLOCK
+// when there is none.
+int next_match(const MapBlock& b, int from, const uint8_t* wanted, size_t wanted_size) {
+    const MapNode* nodes = b.nodes().data();
+    for (int i = from; i < NODES_PER_BLOCK; ++i) {
+        content_t c = nodes[i].content;
+        if (c < wanted_size && wanted[c]) return i;
+    }
+    return NODES_PER_BLOCK;
+}
+
+#ifdef __SSE2__
+// next_match for a block where only the contents a and b are wanted (they may be equal):
+// sixteen nodes compared at a time.
+int next_match_of(const MapBlock& blk, int from, content_t a, content_t b) {
+    const MapNode* nodes = blk.nodes().data();
+    int i = from;
+    for (; i < NODES_PER_BLOCK && (i & 15); ++i)
+        if (nodes[i].content == a || nodes[i].content == b) return i;
+    static_assert(sizeof(MapNode) == 4 && offsetof(MapNode, content) == 0);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF), va = _mm_set1_epi32(a), vb = _mm_set1_epi32(b);
+    auto eq = [&](const MapNode* p) {
+        __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low16);
+        return _mm_or_si128(_mm_cmpeq_epi32(v, va), _mm_cmpeq_epi32(v, vb));
+    };
+    for (; i < NODES_PER_BLOCK; i += 16) {
+        __m128i e0 = eq(nodes + i), e1 = eq(nodes + i + 4), e2 = eq(nodes + i + 8), e3 = eq(nodes + i + 12);
+        if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3)))) continue;
+        const __m128i parts[4] = {e0, e1, e2, e3};
+        for (int k = 0; k < 4; ++k)
+            if (int mask = _mm_movemask_epi8(parts[k])) return i + 4 * k + __builtin_ctz(unsigned(mask)) / 4;
+    }
+    return NODES_PER_BLOCK;
+}
+#endif
+
+// A block and the 26 around it, so neighbour tests need no map lookups. Reloaded after
+// every action, which may load or unload blocks.
+struct Around {
+    const MapBlock* blocks[27];
+    void load(const Map& map, Pos bp) {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    blocks[(dz + 1) * 9 + (dy + 1) * 3 + dx + 1] = map.get_block({bp.x + dx, bp.y + dy, bp.z + dz});
+    }
+    // x, y, z from -1 to 16: offsets in the centre block, one past it on either side.
+    content_t content(int x, int y, int z) const {
+        const MapBlock* b = blocks[((z >> 4) + 1) * 9 + ((y >> 4) + 1) * 3 + (x >> 4) + 1];
+        return b ? b->at(MapBlock::index(x & 15, y & 15, z & 15)).content : CONTENT_IGNORE;
+    }
+};
+
+// has_neighbor for the node at offset x, y, z of the centre block.
+bool has_neighbor_around(const SchedulerArea::Abm& abm, const Around& around, int x, int y, int z) {
+    const auto& m = abm.neighbor_matches;
+    auto wanted = [&](content_t c) { return c < m.size() && m[c]; };
+    if (x == 0 || y == 0 || z == 0 || x == BLOCK_SIZE - 1 || y == BLOCK_SIZE - 1 || z == BLOCK_SIZE - 1) {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy || dz) && wanted(around.content(x + dx, y + dy, z + dz))) return true;
+        return false;
+    }
+    const MapNode* centre = &around.blocks[13]->at(MapBlock::index(x, y, z));
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((dx || dy || dz) && wanted(centre[(dz * BLOCK_SIZE + dy) * BLOCK_SIZE + dx].content)) return true;
+    return false;
+}
+
+}  // namespace
+
+void run_abms(Server& s, double dtime) {
+    auto& a = sched(s);
+    std::vector<size_t> due = due_rules(a, dtime);
+    if (due.empty()) return;
+    Map& map = s.map();
+    std::vector<Pos> blocks = active_blocks(s);
+    for (size_t i : due) {
+        auto& abm = a.abms[i];
+        refresh_matches(s, abm);
+        const bool wants_neighbor = !abm.def.neighbors.empty();
+        for (Pos bp : blocks) {
+            const MapBlock* b = map.get_block(bp);
+            if (!b || !holds_any(b->contents(), abm.matches)) continue;
+            if (wants_neighbor && !neighbor_possible(map, abm, bp)) continue;
+            Pos origin = block_origin(bp);
+            std::optional<std::pair<int, int>> counts;
+            Around around;
+            if (wants_neighbor) around.load(map, bp);
+            const uint8_t* match = abm.matches.data();
+            size_t match_size = abm.matches.size();
+            // Most blocks hold one or two of a rule's contents: those are searched for
+            // directly until an action changes the land.
+            content_t wanted[2];
+            int wanted_count = 0;
+            for (content_t c : b->contents())
+                if (c < match_size && match[c] && wanted_count++ < 2) wanted[wanted_count - 1] = c;
+            bool direct = wanted_count <= 2;
+            if (wanted_count == 1) wanted[1] = wanted[0];
+            auto next = [&](int from) {
+#ifdef __SSE2__
+                if (direct) return next_match_of(*b, from, wanted[0], wanted[1]);
+#endif
+                return next_match(*b, from, match, match_size);
+            };
+            for (int idx = 0; (idx = next(idx)) < NODES_PER_BLOCK; ++idx) {
+                MapNode n = b->at(idx);
+                int x = idx % BLOCK_SIZE, y = (idx / BLOCK_SIZE) % BLOCK_SIZE, z = idx / (BLOCK_SIZE * BLOCK_SIZE);
+                if (wants_neighbor && !has_neighbor_around(abm, around, x, y, z)) continue;
+                Pos p{origin.x + x, origin.y + y, origin.z + z};
+                if (abm.def.chance > 1 && s.random().range(1, abm.def.chance) != 1) continue;
+                if (!counts) counts = object_counts(s, bp);
+                Node node(s.registry().name_of(n.content), n.param2, n.param1);
+                abm.def.action(s, p, node, counts->first, counts->second);
+                if (s.registry().content_count() != abm.ids_seen) refresh_matches(s, abm);
+                match = abm.matches.data();
+                match_size = abm.matches.size();
+                direct = false;
+                b = map.get_block(bp);  // the action may have unloaded or replaced it
+                if (!b) break;
+                if (wants_neighbor) around.load(map, bp);
+            }
+        }
+    }
+}
+
+void run_abms_plain(Server& s, double dtime) {
+    auto& a = sched(s);
+    std::vector<size_t> due = due_rules(a, dtime);
     if (due.empty()) return;
     std::vector<Pos> blocks = active_blocks(s);
     for (size_t i : due) {

@@ -1,6 +1,7 @@
 #pragma once
 // Step callbacks, delayed calls, periodic node rules and the lists of registered callbacks.
 // Every list runs in registration order.
+#include <cstdint>
 #include <functional>
 #include <vector>
 #include "engine/server/server.h"
@@ -19,8 +20,8 @@ struct SchedulerArea {
     struct Abm {
         AbmDef def;
         double timer = 0;
-        // Content ids that match nodenames / neighbors; rebuilt when new ids are interned.
-        std::vector<bool> matches, neighbor_matches;
+        // Content ids that match nodenames / neighbors (1 or 0); rebuilt when new ids are interned.
+        std::vector<uint8_t> matches, neighbor_matches;
         size_t ids_seen = 0;
     };
     std::vector<Abm> abms;
@@ -46,5 +47,8 @@ void run_globalsteps(Server&, double dtime);
 void run_delayed_calls(Server&, uint64_t seq_limit);
 void run_node_timers(Server&, double dtime);
 void run_abms(Server&, double dtime);
+// The same rules as run_abms, scanning every node of every block with map lookups: the
+// reference the fast scan is tested against (same actions, same order, same random draws).
+void run_abms_plain(Server&, double dtime);
 
 }  // namespace tv

@@ -17,7 +17,7 @@ void register_mob(tv::Server& s, const std::string& name, MobDef def) {
     std::string full = !name.empty() && name[0] == ':' ? name.substr(1) : name;
     auto shared = std::make_shared<const MobDef>(std::move(def));
     tv::EntityDef e;
-    e.name = name;
+    e.name = full;
     tv::ObjectProperties& p = e.initial_properties;
     p.hp_max = shared->hp_max;
     p.physical = true;

@@ -108,6 +108,9 @@ TEST(Chat, CommandsAndPrivileges) {
         {"chat sam /ping", "chat: sam: pong sam"},
         {"chat sam /nosuch", "chat: sam: Invalid command: /nosuch"},
         {"chat sam hello there", "chat: *: <sam> hello there"},
+        // The text is the rest of the line as typed: repeated spaces and tabs stay.
+        {"chat sam  two  spaces\tand a tab ", "chat: *: <sam> two  spaces\tand a tab"},
+        {"chat sam /ping  x", "chat: sam: pong sam"},
     };
     for (auto& c : cases) {
         auto out = w.run(c.line);
@@ -117,6 +120,7 @@ TEST(Chat, CommandsAndPrivileges) {
     EXPECT_TRUE(contains(w.run("chat sam /secret now"), "chat: sam: You don't have permission to run secret (missing privileges: server)"));
     w.run("grant sam server");
     EXPECT_TRUE(contains(w.run("chat sam /secret now"), "chat: sam: secret for sam: now"));
+    EXPECT_TRUE(contains(w.run("chat sam /secret a  b   c"), "chat: sam: secret for sam: a  b   c"));
 
     // Without shout, plain chat is refused.
     w.s().set_player_privs("sam", {"interact"});
@@ -150,7 +154,7 @@ TEST(Chat, EngineCommands) {
         {"chat sam /grant nobody fly", "chat: sam: Player nobody does not exist."},
         {"chat sam /grant kim", "chat: sam: Usage: /grant NAME PRIVILEGES"},
         {"chat sam /me waves", "chat: *: * sam waves"},
-        {"chat sam /msg kim psst  there", "chat: kim: DM from sam: psst there"},
+        {"chat sam /msg kim psst  there", "chat: kim: DM from sam: psst  there"},  // spaces as typed
         {"chat sam /msg kim psst", "chat: sam: Message sent."},
         {"chat sam /msg nobody hi", "chat: sam: The player nobody is not online."},
         {"chat sam /help ping", "chat: sam: /ping: no privileges"},

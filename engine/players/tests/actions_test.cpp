@@ -319,6 +319,30 @@ TEST(PlayerActions, DigParams) {
     }
 }
 
+TEST(PlayerActions, ToolFallsBackOnTheHandForGroupsItLacks) {
+    // The pick digs only cracky; for other nodes the hand's capabilities apply and the pick
+    // takes no wear.
+    struct Case { const char* node; bool diggable; int wear; };
+    const Case cases[] = {
+        {"ptest:dirt", true, 0},      // crumbly: the hand's
+        {"ptest:lamp", true, 0},      // oddly_breakable_by_hand: the hand's
+        {"ptest:chest", true, 0},     // choppy the pick lacks, but the hand digs it by hand
+        {"ptest:stone", true, 2184},  // the pick's own group wears it
+        {"ptest:hard", false, 0},     // neither the pick nor the hand can
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.s().set_node({2, 1, 0}, Node(c.node));
+        w.run("join sam\ngive sam ptest:pick\nwield sam 1");
+        auto out = w.run("dig sam 2 1 0\npinv sam main");
+        EXPECT_EQ(contains(out, std::string("dug sam 2 1 0 ") + c.node), c.diggable) << c.node << ": " << ::testing::PrintToString(out);
+        std::string pick = c.wear ? "pinv sam main 1 ptest:pick 1 " + std::to_string(c.wear) : "pinv sam main 1 ptest:pick";
+        EXPECT_TRUE(contains(out, pick)) << c.node << ": " << ::testing::PrintToString(out);
+        if (!c.wear) EXPECT_FALSE(contains(out, "pinv sam main 1 ptest:pick 1 ")) << c.node;
+        EXPECT_EQ(w.s().get_node({2, 1, 0}).name, c.diggable ? "air" : c.node);
+    }
+}
+
 TEST(PlayerActions, PackagesCanChangeTheHand) {
     World w;
     w.run("join sam");

@@ -71,6 +71,29 @@ TEST(Players, StoredAtLeaveAndLoadedAtJoin) {
     EXPECT_EQ(w.s().get_player("sam")->inventory().get_stack("main", 1), ItemStack("ptest:gem", 7));
 }
 
+TEST(Players, StoredItemsUnderAnAliasComeBackAsTheItemItNames) {
+    // The world is saved before the item is renamed and started again after.
+    auto renamed = std::make_shared<bool>(false);
+    auto rename = testing::test_package("rename", [renamed](Server& s) {
+        if (*renamed) s.registry().register_alias("ptest:oldgem", "ptest:gem");
+    }, {"ptest"});
+    testing::TestWorld tw({fixture_package(), rename}, {}, {{"mg_name", "singlenode"}});
+    prepare_ground(tw.server());
+    tw.run("join sam");
+    Inventory& inv = tw.server().get_player("sam")->inventory();
+    inv.set_stack("main", 2, ItemStack("ptest:oldgem", 4));
+    inv.set_stack("craft", 5, ItemStack("ptest:oldgem", 1));
+    inv.set_stack("main", 3, ItemStack("ptest:brick", 2));
+    tw.run("leave sam");
+    *renamed = true;
+    ASSERT_TRUE(tw.restart());
+    prepare_ground(tw.server());
+    tw.run("join sam");
+    auto out = tw.run("pinv sam main\npinv sam craft");
+    std::vector<std::string> want = {"pinv sam main 2 ptest:gem 4", "pinv sam main 3 ptest:brick 2", "pinv sam craft 5 ptest:gem"};
+    EXPECT_EQ(out, want);
+}
+
 TEST(Players, PunchDamageThroughArmorGroups) {
     ToolCapabilities caps;
     caps.full_punch_interval = 1.0;
@@ -188,6 +211,32 @@ TEST(Players, ConsoleRefusesBadLines) {
     EXPECT_TRUE(w.s().get_player("sam")->inventory().is_empty("main"));
 }
 
+TEST(Players, GiveAddsOnlyWhatFitsWhole) {
+    World w;
+    w.run("join sam");
+    Inventory& inv = w.s().get_player("sam")->inventory();
+    for (int i = 1; i <= 32; ++i) inv.set_stack("main", i, ItemStack("ptest:gem", i == 32 ? 98 : 99));
+    auto gems = [&] {
+        int n = 0;
+        for (int i = 1; i <= 32; ++i) n += inv.get_stack("main", i).count;
+        return n;
+    };
+    const int full = 31 * 99 + 98;
+    struct Case { const char* line; const char* refusal; int gems_after; };
+    const Case cases[] = {
+        {"give sam ptest:gem 2", "error: no room in sam's main list for ptest:gem 2", full},  // not half of it
+        {"give sam ptest:brick", "error: no room in sam's main list for ptest:brick", full},
+        {"give sam ptest:gem", nullptr, full + 1},
+        {"give sam ptest:gem", "error: no room in sam's main list for ptest:gem", full + 1},
+    };
+    for (const Case& c : cases) {
+        auto out = w.run(c.line);
+        if (c.refusal) EXPECT_TRUE(contains(out, c.refusal)) << c.line << ": " << ::testing::PrintToString(out);
+        else EXPECT_TRUE(out.empty()) << c.line << ": " << ::testing::PrintToString(out);
+        EXPECT_EQ(gems(), c.gems_after) << c.line;
+    }
+}
+
 TEST(Players, ActingNeedsTheInteractPrivilege) {
     World w;
     w.s().set_node({2, 1, 2}, Node("ptest:chest"));
@@ -234,6 +283,46 @@ TEST(Players, DrowningUsesBreathThenHp) {
     EXPECT_GT(p.hp(), 14);
     w.run("tp sam 3 1 3\nstep 1.5");
     EXPECT_GE(p.breath(), 2);
+}
+
+}  // namespace
+}  // namespace tv::players_test
+
+namespace tv::players_test {
+namespace {
+
+// An entity that keeps the text it was activated with.
+struct NoteLogic : EntityLogic {
+    std::string text;
+    void on_activate(Server&, Entity&, const std::string& data, double) override { text = data; }
+    std::string get_staticdata(Server&, Entity&) override { return text; }
+};
+
+TEST(Players, AddentityPassesTheRestOfTheLineAsTyped) {
+    auto notes = testing::test_package("ntest", [](Server& s) {
+        EntityDef d;
+        d.name = "ntest:note";
+        d.create = [] { return std::make_unique<NoteLogic>(); };
+        s.registry().register_entity(std::move(d));
+    }, {"ptest"});
+    testing::TestWorld tw({fixture_package(), notes}, {}, {{"mg_name", "singlenode"}});
+    prepare_ground(tw.server());
+    struct Case { const char* line; const char* data; };
+    const Case cases[] = {
+        {"addentity ntest:note 0 1 0", ""},
+        {"addentity ntest:note 0 1 0 one", "one"},
+        {"addentity ntest:note 0 1 0   two  spaces apart  ", "two  spaces apart"},
+        {"addentity ntest:note 0 1 0 {\"a\":  1}", "{\"a\":  1}"},
+    };
+    for (const Case& c : cases) {
+        auto out = tw.run(c.line);
+        ASSERT_EQ(out.size(), 1u) << c.line;
+        ASSERT_EQ(out[0].rfind("object ", 0), 0u) << c.line << ": " << out[0];
+        int id = std::stoi(out[0].substr(7));
+        auto* e = dynamic_cast<Entity*>(tw.server().get_object(id));
+        ASSERT_NE(e, nullptr) << c.line;
+        EXPECT_EQ(e->logic().get_staticdata(tw.server(), *e), c.data) << c.line;
+    }
 }
 
 }  // namespace

@@ -104,6 +104,22 @@ TEST(Console, StepAndTime) {
     EXPECT_NEAR(w.server().get_uptime(), 1.8, 1e-9);
 }
 
+TEST(Console, SettingValueIsTheRestOfTheLineAsTyped) {
+    tv::testing::TestWorld w({box_package()}, {}, quiet_world());
+    ASSERT_TRUE(w.started());
+    struct Case { const char* line; const char* key; const char* value; };
+    const Case cases[] = {
+        {"setting motd hello", "motd", "hello"},
+        {"setting motd  two  spaces  apart  ", "motd", "two  spaces  apart"},
+        {"setting motd a\tb # and a comment", "motd", "a\tb"},
+        {"setting\tmotd\tafter tabs", "motd", "after tabs"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(w.run(c.line).empty()) << c.line;
+        EXPECT_EQ(w.server().settings().get(c.key).value_or("<unset>"), c.value) << c.line;
+    }
+}
+
 TEST(Console, QuitStopsTheServerAndLaterLinesAreRefused) {
     tv::testing::TestWorld w({box_package()}, {}, quiet_world());
     ASSERT_TRUE(w.started());

@@ -1,6 +1,7 @@
 #pragma once
 // The circuit core's public interface, for device packages.
 #include "mods/duroruze/duroruze/src/device.h"
+#include "mods/duroruze/duroruze/src/devices.h"
 #include "mods/duroruze/duroruze/src/network.h"
 #include "mods/duroruze/duroruze/src/presets.h"
 #include "mods/duroruze/duroruze/src/queue.h"

@@ -9,23 +9,14 @@ namespace duroruze_button {
 
 namespace {
 
-tv::SoundParams at(tv::Pos pos, double max_hear_distance = 32) {
-    tv::SoundParams sp;
-    sp.pos = pos;
-    sp.max_hear_distance = max_hear_distance;
-    return sp;
-}
-
 const std::string OFF = "duroruze_button:button_off";
 const std::string ON = "duroruze_button:button_on";
 constexpr double U = 1.0 / 16;
 
 void press(tv::Server& s, tv::Pos pos, const tv::Node& node) {
-    tv::Node pressed = node;
-    pressed.name = ON;
-    s.swap_node(pos, pressed);
-    sparvel::receptor_on(s, pos, sparvel::rules::buttonlike_get(node));
-    s.sound_play({"duroruze_button_push"}, at(pos));
+    const sparvel::RuleSet rules = sparvel::rules::buttonlike_get(node);
+    sparvel::switch_source(s, pos, node, ON, true, &rules);
+    s.sound_play({"duroruze_button_push"}, sparvel::sound_at(pos));
     s.after(1, [pos](tv::Server& s) { sparvel::button_turnoff(s, pos); });
 }
 
@@ -72,22 +63,12 @@ tv::NodeDef button_def(bool on) {
 void init(tv::Server& s) {
     s.registry().register_node(button_def(false));
     s.registry().register_node(button_def(true));
-    tv::CraftRecipe r;
-    r.output = OFF + " 2";
-    r.recipe = {{"group:sparvel_conductor_craftable", "default:stone"}};
-    s.registry().register_craft(r);
+    sparvel::register_shaped(s, OFF + " 2", {{"group:sparvel_conductor_craftable", "default:stone"}});
 }
 
 }  // namespace
 
-tv::PackageDef package() {
-    tv::PackageDef def;
-    def.name = "duroruze_button";
-    def.folder = TV_PACKAGE_DIR;
-    def.depends = {"duroruze", "default"};
-    def.init = init;
-    return def;
-}
+tv::PackageDef package() { return sparvel::device_package("duroruze_button", TV_PACKAGE_DIR, init); }
 
 }  // namespace duroruze_button
 
@@ -96,11 +77,9 @@ namespace sparvel {
 void button_turnoff(tv::Server& s, tv::Pos pos) {
     tv::Node node = s.get_node(pos);
     if (node.name != duroruze_button::ON) return;
-    tv::Node released = node;
-    released.name = duroruze_button::OFF;
-    s.swap_node(pos, released);
-    s.sound_play({"duroruze_button_pop"}, duroruze_button::at(pos));
-    receptor_off(s, pos, rules::buttonlike_get(node));
+    const RuleSet rules = rules::buttonlike_get(node);
+    switch_source(s, pos, node, duroruze_button::OFF, false, &rules);
+    s.sound_play({"duroruze_button_pop"}, sound_at(pos));
 }
 
 }  // namespace sparvel

@@ -20,14 +20,6 @@ tv::NodeBox sparvel_lamp_box() {
     return nb;
 }
 
-sparvel::EffectorAction swap_to(std::string name) {
-    return [name](tv::Server& s, tv::Pos pos, const tv::Node& node, const sparvel::RuleName&) {
-        tv::Node n = node;
-        n.name = name;
-        s.swap_node(pos, n);
-    };
-}
-
 tv::NodeDef lamp_def(bool on) {
     tv::NodeDef def;
     def.name = on ? ON : OFF;
@@ -45,13 +37,13 @@ tv::NodeDef lamp_def(bool on) {
         def.groups = {{"dig_immediate", 3}, {"not_in_creative_inventory", 1}, {"sparvel_effector_on", 1}};
         def.drop = tv::Drop::of(OFF + " 1");
         def.legacy_wallmounted = true;
-        e.action_off = swap_to(OFF);
+        e.action_off = sparvel::swap_action(OFF);
     } else {
         def.description = "Meselamp";
         def.tiles = {"kervo_meselamp_off.png"};
         def.inventory_image = def.wield_image = "kervo_meselamp.png";
         def.groups = {{"dig_immediate", 3}, {"sparvel_receptor_off", 1}, {"sparvel_effector_off", 1}};
-        e.action_on = swap_to(ON);
+        e.action_on = sparvel::swap_action(ON);
     }
     sparvel::set_device(def, {.receptor = {}, .effector = e, .conductor = {}});
     return def;
@@ -61,21 +53,11 @@ void init(tv::Server& s) {
     s.registry().register_node(lamp_def(false));
     s.registry().register_node(lamp_def(true));
     const std::string wire = "group:sparvel_conductor_craftable", glass = "default:glass";
-    tv::CraftRecipe r;
-    r.output = OFF + " 1";
-    r.recipe = {{"", glass, ""}, {wire, "default:steel_ingot", wire}, {"", glass, ""}};
-    s.registry().register_craft(r);
+    sparvel::register_shaped(s, OFF + " 1", {{"", glass, ""}, {wire, "default:steel_ingot", wire}, {"", glass, ""}});
 }
 
 }  // namespace
 
-tv::PackageDef package() {
-    tv::PackageDef def;
-    def.name = "duroruze_lamp";
-    def.folder = TV_PACKAGE_DIR;
-    def.depends = {"duroruze", "default"};
-    def.init = init;
-    return def;
-}
+tv::PackageDef package() { return sparvel::device_package("duroruze_lamp", TV_PACKAGE_DIR, init); }
 
 }  // namespace duroruze_lamp

@@ -28,14 +28,7 @@ void init(tv::Server& s) {
 
 }  // namespace
 
-tv::PackageDef package() {
-    tv::PackageDef def;
-    def.name = "duroruze_lightstone";
-    def.folder = TV_PACKAGE_DIR;
-    def.depends = {"duroruze", "default"};
-    def.init = init;
-    return def;
-}
+tv::PackageDef package() { return sparvel::device_package("duroruze_lightstone", TV_PACKAGE_DIR, init); }
 
 }  // namespace duroruze_lightstone
 
@@ -50,14 +43,6 @@ const RuleSet& lightstone_rules() {
     return set;
 }
 
-EffectorAction swap_to(std::string name) {
-    return [name](tv::Server& s, tv::Pos pos, const tv::Node& node, const RuleName&) {
-        tv::Node n = node;
-        n.name = name;
-        s.swap_node(pos, n);
-    };
-}
-
 }  // namespace
 
 void lightstone_add(tv::Server& s, const std::string& name, const std::string& base_item,
@@ -70,7 +55,7 @@ void lightstone_add(tv::Server& s, const std::string& name, const std::string& b
     d_off.groups = {{"cracky", 2}, {"sparvel_effector_off", 1}, {"sparvel", 2}};
     d_off.description = name + " Lightstone";
     d_off.sounds = default_::node_sound_stone_defaults();
-    set_device(d_off, {.receptor = {}, .effector = Effector{lightstone_rules(), swap_to(on), {}, {}}, .conductor = {}});
+    set_device(d_off, {.receptor = {}, .effector = Effector{lightstone_rules(), swap_action(on), {}, {}}, .conductor = {}});
     s.registry().register_node(std::move(d_off));
 
     tv::NodeDef d_on;
@@ -80,13 +65,10 @@ void lightstone_add(tv::Server& s, const std::string& name, const std::string& b
     d_on.drop = tv::Drop::of(off);
     d_on.light_source = default_::LIGHT_MAX - 2;
     d_on.sounds = default_::node_sound_stone_defaults();
-    set_device(d_on, {.receptor = {}, .effector = Effector{lightstone_rules(), {}, swap_to(off), {}}, .conductor = {}});
+    set_device(d_on, {.receptor = {}, .effector = Effector{lightstone_rules(), {}, swap_action(off), {}}, .conductor = {}});
     s.registry().register_node(std::move(d_on));
 
-    tv::CraftRecipe r;
-    r.output = off;
-    r.recipe = {{"", base_item, ""}, {base_item, "default:torch", base_item}, {"", "group:sparvel_conductor_craftable", ""}};
-    s.registry().register_craft(r);
+    register_shaped(s, off, {{"", base_item, ""}, {base_item, "default:torch", base_item}, {"", "group:sparvel_conductor_craftable", ""}});
 }
 
 }  // namespace sparvel

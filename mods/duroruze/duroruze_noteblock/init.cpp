@@ -1,3 +1,5 @@
+// The noteblock: plays one of twelve notes, or a drum chosen by the node below, each time
+// its input turns on.
 #include "mods/duroruze/duroruze_noteblock/init.h"
 #include "games/terravox_game/mods/default/init.h"
 #include "mods/duroruze/duroruze/sparvel.h"
@@ -6,13 +8,6 @@
 namespace duroruze_noteblock {
 
 namespace {
-
-tv::SoundParams at(tv::Pos pos, double max_hear_distance = 32) {
-    tv::SoundParams sp;
-    sp.pos = pos;
-    sp.max_hear_distance = max_hear_distance;
-    return sp;
-}
 
 const std::string NOTEBLOCK = "duroruze_noteblock:noteblock";
 
@@ -50,22 +45,12 @@ void init(tv::Server& s) {
     s.registry().register_node(std::move(def));
 
     const std::string W = "group:wood", wire = "group:sparvel_conductor_craftable";
-    tv::CraftRecipe r;
-    r.output = NOTEBLOCK + " 1";
-    r.recipe = {{W, W, W}, {wire, "default:steel_ingot", wire}, {W, W, W}};
-    s.registry().register_craft(r);
+    sparvel::register_shaped(s, NOTEBLOCK + " 1", {{W, W, W}, {wire, "default:steel_ingot", wire}, {W, W, W}});
 }
 
 }  // namespace
 
-tv::PackageDef package() {
-    tv::PackageDef def;
-    def.name = "duroruze_noteblock";
-    def.folder = TV_PACKAGE_DIR;
-    def.depends = {"duroruze", "default"};
-    def.init = init;
-    return def;
-}
+tv::PackageDef package() { return sparvel::device_package("duroruze_noteblock", TV_PACKAGE_DIR, init); }
 
 }  // namespace duroruze_noteblock
 
@@ -100,7 +85,13 @@ std::optional<std::string> noteblock_sound(tv::Server& s, tv::Pos pos, uint8_t p
 }
 
 void noteblock_play(tv::Server& s, tv::Pos pos, uint8_t param2) {
-    if (auto sound = noteblock_sound(s, pos, param2)) s.sound_play({*sound, 1.0}, duroruze_noteblock::at(pos, 32));
+    if (auto sound = noteblock_sound(s, pos, param2)) {
+        // Gain 1.0 and 32 nodes, whatever the engine's defaults.
+        tv::SoundParams at = sound_at(pos);
+        at.gain = 1.0;
+        at.max_hear_distance = 32;
+        s.sound_play({*sound, 1.0}, at);
+    }
 }
 
 }  // namespace sparvel

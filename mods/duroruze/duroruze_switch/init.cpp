@@ -8,24 +8,13 @@ namespace duroruze_switch {
 
 namespace {
 
-tv::SoundParams at(tv::Pos pos, double max_hear_distance = 32) {
-    tv::SoundParams sp;
-    sp.pos = pos;
-    sp.max_hear_distance = max_hear_distance;
-    return sp;
-}
-
 const std::string OFF = "duroruze_switch:sparvel_switch_off";
 const std::string ON = "duroruze_switch:sparvel_switch_on";
 
 void punch(tv::Server& s, tv::Pos pos, const tv::Node& node) {
     bool turning_on = node.name == OFF;
-    tv::Node swapped = node;
-    swapped.name = turning_on ? ON : OFF;
-    s.swap_node(pos, swapped);
-    if (turning_on) sparvel::receptor_on(s, pos);
-    else sparvel::receptor_off(s, pos);
-    s.sound_play({"duroruze_switch"}, at(pos));
+    sparvel::switch_source(s, pos, node, turning_on ? ON : OFF, turning_on);
+    s.sound_play({"duroruze_switch"}, sparvel::sound_at(pos));
 }
 
 tv::NodeDef switch_def(bool on) {
@@ -53,21 +42,11 @@ void init(tv::Server& s) {
     s.registry().register_node(switch_def(false));
     s.registry().register_node(switch_def(true));
     const std::string wire = "group:sparvel_conductor_craftable", steel = "default:steel_ingot";
-    tv::CraftRecipe r;
-    r.output = OFF + " 2";
-    r.recipe = {{steel, "default:cobble", steel}, {wire, "", wire}};
-    s.registry().register_craft(r);
+    sparvel::register_shaped(s, OFF + " 2", {{steel, "default:cobble", steel}, {wire, "", wire}});
 }
 
 }  // namespace
 
-tv::PackageDef package() {
-    tv::PackageDef def;
-    def.name = "duroruze_switch";
-    def.folder = TV_PACKAGE_DIR;
-    def.depends = {"duroruze", "default"};
-    def.init = init;
-    return def;
-}
+tv::PackageDef package() { return sparvel::device_package("duroruze_switch", TV_PACKAGE_DIR, init); }
 
 }  // namespace duroruze_switch

@@ -7,26 +7,15 @@ namespace duroruze_walllever {
 
 namespace {
 
-tv::SoundParams at(tv::Pos pos, double max_hear_distance = 32) {
-    tv::SoundParams sp;
-    sp.pos = pos;
-    sp.max_hear_distance = max_hear_distance;
-    return sp;
-}
-
 const std::string OFF = "duroruze_walllever:wall_lever_off";
 const std::string ON = "duroruze_walllever:wall_lever_on";
 constexpr double U = 1.0 / 16;
 
 void punch(tv::Server& s, tv::Pos pos, const tv::Node& node) {
     bool turning_on = node.name == OFF;
-    tv::Node swapped = node;
-    swapped.name = turning_on ? ON : OFF;
-    s.swap_node(pos, swapped);
-    sparvel::RuleSet rules = sparvel::rules::buttonlike_get(node);
-    if (turning_on) sparvel::receptor_on(s, pos, rules);
-    else sparvel::receptor_off(s, pos, rules);
-    s.sound_play({"duroruze_lever"}, at(pos));
+    const sparvel::RuleSet rules = sparvel::rules::buttonlike_get(node);
+    sparvel::switch_source(s, pos, node, turning_on ? ON : OFF, turning_on, &rules);
+    s.sound_play({"duroruze_lever"}, sparvel::sound_at(pos));
 }
 
 // In the lever's own frame the wall lies towards +z; the handle points down when off.
@@ -79,21 +68,11 @@ tv::NodeDef lever_def(bool on) {
 void init(tv::Server& s) {
     s.registry().register_node(lever_def(false));
     s.registry().register_node(lever_def(true));
-    tv::CraftRecipe r;
-    r.output = OFF + " 2";
-    r.recipe = {{"group:sparvel_conductor_craftable"}, {"default:stone"}, {"default:stick"}};
-    s.registry().register_craft(r);
+    sparvel::register_shaped(s, OFF + " 2", {{"group:sparvel_conductor_craftable"}, {"default:stone"}, {"default:stick"}});
 }
 
 }  // namespace
 
-tv::PackageDef package() {
-    tv::PackageDef def;
-    def.name = "duroruze_walllever";
-    def.folder = TV_PACKAGE_DIR;
-    def.depends = {"duroruze", "default"};
-    def.init = init;
-    return def;
-}
+tv::PackageDef package() { return sparvel::device_package("duroruze_walllever", TV_PACKAGE_DIR, init); }
 
 }  // namespace duroruze_walllever

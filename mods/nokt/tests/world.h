@@ -101,10 +101,17 @@ inline void expect_creature(tv::testing::TestWorld& w, const Row& r) {
     EXPECT_EQ(d->drops[0].chance, 20);
     EXPECT_EQ(d->drops[0].min, 6);
     EXPECT_EQ(d->drops[0].max, 6);
+    EXPECT_EQ(d->visual, "mesh");
+    EXPECT_EQ(d->visual_size, (std::array<double, 2>{1, 1}));
+    EXPECT_EQ(d->drawtype, "front");
     ASSERT_TRUE(d->animation.has_value());
-    EXPECT_EQ(d->animation->stand_end, 79);
-    EXPECT_EQ(d->animation->walk_start, 168);
-    EXPECT_EQ(d->animation->run_end, 188);
+    const creatures::MobAnimation& a = *d->animation;
+    EXPECT_EQ(a.speed_normal, 15);
+    EXPECT_EQ(a.speed_run, 15);
+    EXPECT_EQ((std::array<int, 8>{a.stand_start, a.stand_end, a.walk_start, a.walk_end, a.run_start, a.run_end,
+                                  a.punch_start, a.punch_end}),
+              (std::array<int, 8>{0, 79, 168, 188, 168, 188, 0, 79}))
+        << r.name;
     EXPECT_EQ(d->sounds.random, "scream");
     EXPECT_EQ(d->allience, "animatronic");
     EXPECT_FALSE(d->on_rightclick);

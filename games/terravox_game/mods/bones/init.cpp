@@ -5,45 +5,12 @@ namespace bones {
 
 namespace {
 
-const char* const carried_lists[] = {"main", "craft"};
-
 std::string form() {
     return "size[8,9]" + default_::gui_bg + default_::gui_bg_img + default_::gui_slots +
            "list[current_name;main;0,0.3;8,4;]"
            "list[current_player;main;0,4.85;8,1;]"
            "list[current_player;main;0,6.08;8,3;8]" +
            default_::get_hotbar_bg(0, 4.85);
-}
-
-// Puts what the player carried into a death chest where they died. Where no chest can
-// stand, the player keeps everything.
-void on_dieplayer(tv::Server& s, tv::Player& player) {
-    tv::Inventory& inv = player.inventory();
-    int count = 0;
-    for (const char* list : carried_lists)
-        for (const tv::ItemStack& st : inv.get_list(list)) count += st.empty() ? 0 : 1;
-    if (count == 0) return;
-
-    tv::Pos pos = tv::round_to_node(player.pos());
-    auto here = s.get_node_or_null(pos);
-    if (!here) return;
-    const tv::NodeDef* def = s.registry().node(here->name);
-    if (here->name != "air" && !(def && def->buildable_to)) return;
-    if (s.is_protected(pos, player.name())) return;
-
-    if (!s.set_node(pos, tv::Node("bones:bones", uint8_t(tv::dir_to_facedir(tv::yaw_to_dir(player.yaw())))))) return;
-    auto meta = s.get_meta(pos);
-    tv::Inventory& chest = meta.inventory();
-    chest.set_size("main", std::max(32, count));
-    for (const char* list : carried_lists) {
-        for (int i = 1; i <= inv.get_size(list); ++i) {
-            tv::ItemStack st = inv.get_stack(list, i);
-            if (st.empty()) continue;
-            inv.set_stack(list, i, chest.add_item("main", st));
-        }
-    }
-    meta.set_string("owner", player.name());
-    meta.set_string("infotext", player.name() + "'s bones");
 }
 
 }  // namespace
@@ -73,7 +40,6 @@ tv::PackageDef package() {
         d.allow_metadata_inventory_put = [](tv::Server&, tv::Pos, const std::string&, int, const tv::ItemStack&, tv::Player*) { return 0; };
         d.allow_metadata_inventory_move = [](tv::Server&, tv::Pos, const std::string&, int, const std::string&, int, int, tv::Player*) { return 0; };
         server.registry().register_node(std::move(d));
-        server.register_on_dieplayer(on_dieplayer);
     };
     return def;
 }

@@ -4,28 +4,27 @@
 
 namespace sparvel {
 
-// fn(ir) for each input rule of `at_input` (the node at output + rule) that points back
-// to output and is special-compatible with rule, in order; stops when fn gives true.
+// fn(r) for each rule r of `rules` (those of the node at from + rule) that points back to
+// from and is special-compatible with rule, in order; stops when fn gives true.
 template <class F>
-bool each_input_back(Core& c, tv::Server& s, tv::Pos output, const Rule& rule, const tv::Node& at_input, F&& fn) {
-    const RuleSet* in = input_rules(device_info(c, s, at_input.name), at_input);
-    if (!in) return false;
-    tv::Pos input = addPosRule(output, rule);
-    for (const Rule& ir : in->rules)
-        if (addPosRule(input, ir) == output && special_compatible(ir, rule) && fn(ir)) return true;
+bool each_rule_back(const RuleSet* rules, tv::Pos from, const Rule& rule, F&& fn) {
+    if (!rules) return false;
+    tv::Pos at = addPosRule(from, rule);
+    for (const Rule& r : rules->rules)
+        if (addPosRule(at, r) == from && special_compatible(r, rule) && fn(r)) return true;
     return false;
 }
 
-// fn(orule) for each output rule of `at_output` (the node at input + rule) that points
-// back to input and is special-compatible with rule, in order; stops when fn gives true.
+// The input rules of `at_input` (the node at output + rule) that point back to output.
+template <class F>
+bool each_input_back(Core& c, tv::Server& s, tv::Pos output, const Rule& rule, const tv::Node& at_input, F&& fn) {
+    return each_rule_back(input_rules(device_info(c, s, at_input.name), at_input), output, rule, fn);
+}
+
+// The output rules of `at_output` (the node at input + rule) that point back to input.
 template <class F>
 bool each_output_back(Core& c, tv::Server& s, tv::Pos input, const Rule& rule, const tv::Node& at_output, F&& fn) {
-    const RuleSet* out = output_rules(device_info(c, s, at_output.name), at_output);
-    if (!out) return false;
-    tv::Pos output = addPosRule(input, rule);
-    for (const Rule& orule : out->rules)
-        if (addPosRule(output, orule) == input && special_compatible(orule, rule) && fn(orule)) return true;
-    return false;
+    return each_rule_back(output_rules(device_info(c, s, at_output.name), at_output), input, rule, fn);
 }
 
 // Whether the neighbour at pos + rule feeds pos through one of its output rules.

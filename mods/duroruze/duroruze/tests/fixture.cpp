@@ -24,19 +24,11 @@ void node(tv::Server& s, const std::string& name, DeviceDef dev, tv::Groups grou
     s.registry().register_node(std::move(def));
 }
 
-EffectorAction swap_to_name(std::string target) {
-    return [target](tv::Server& s, tv::Pos p, const tv::Node& n, const RuleName&) {
-        tv::Node m = n;
-        m.name = target;
-        s.swap_node(p, m);
-    };
-}
-
 void init(tv::Server& s) {
     node(s, "circuittest:source_off", {.receptor = Receptor{state::off, {}}});
     node(s, "circuittest:source_on", {.receptor = Receptor{state::on, {}}});
-    node(s, "circuittest:lamp_off", {.effector = Effector{{}, swap_to_name("circuittest:lamp_on"), {}, {}}});
-    node(s, "circuittest:lamp_on", {.effector = Effector{{}, {}, swap_to_name("circuittest:lamp_off"), {}}});
+    node(s, "circuittest:lamp_off", {.effector = Effector{{}, swap_action("circuittest:lamp_on"), {}, {}}});
+    node(s, "circuittest:lamp_on", {.effector = Effector{{}, {}, swap_action("circuittest:lamp_off"), {}}});
     Conductor w_off;
     w_off.state = state::off;
     w_off.onstate = "circuittest:wire_on";

@@ -22,6 +22,12 @@ struct ProbeLog {
 // hot (overheat 1), stone (no parts).
 tv::PackageDef package();
 
+namespace names {
+inline const std::string SRC_ON = "circuittest:source_on", SRC_OFF = "circuittest:source_off";
+inline const std::string WIRE_ON = "circuittest:wire_on", WIRE_OFF = "circuittest:wire_off";
+inline const std::string LAMP_ON = "circuittest:lamp_on", LAMP_OFF = "circuittest:lamp_off";
+}  // namespace names
+
 std::string rule_text(const sparvel::RuleName& rn);
 
 // A world with the core and the fixture; the blocks around the origin are loaded empty.

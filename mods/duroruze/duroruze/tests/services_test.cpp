@@ -4,12 +4,9 @@
 
 using namespace sparvel;
 using circuittest::World;
+using namespace circuittest::names;
 
 namespace {
-
-const std::string SRC_ON = "circuittest:source_on", SRC_OFF = "circuittest:source_off";
-const std::string WIRE_ON = "circuittest:wire_on", WIRE_OFF = "circuittest:wire_off";
-const std::string LAMP_ON = "circuittest:lamp_on", LAMP_OFF = "circuittest:lamp_off";
 
 void place(World& w, tv::Pos p, const std::string& name, uint8_t param2 = 0) {
     w.set(p, name, param2);

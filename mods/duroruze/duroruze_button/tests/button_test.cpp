@@ -18,15 +18,6 @@ std::unique_ptr<tv::testing::TestWorld> button_world() {
     return w;
 }
 
-// Steps of 0.1 s until the node at p is no longer `name`; the count, or -1 after `max`.
-int steps_until_not(tv::testing::TestWorld& w, Pos p, const std::string& name, int max = 30) {
-    for (int i = 1; i <= max; ++i) {
-        w.run("step 0.1");
-        if (name_at(w, p) != name) return i;
-    }
-    return -1;
-}
-
 }  // namespace
 
 TEST(Button, PressLastsOneSecond) {

@@ -43,6 +43,18 @@ void hang(tv::testing::TestWorld& w, const std::string& item, const Facing& f, c
     w.run("place " + player + " " + pos_text(wall) + " " + f.face);
 }
 
+// The wall at D + dir, floor wires at the relay position and one beyond, then the device
+// hung on the wall.
+struct Hung { Pos relay, beyond; };
+Hung hang_over_wires(tv::testing::TestWorld& w, const std::string& device, const Facing& f) {
+    stone(w, D + f.dir, D + f.dir);
+    Hung h{D + times(f.dir, 2), D + times(f.dir, 3)};
+    lay_wire(w, h.relay);
+    lay_wire(w, h.beyond);
+    hang(w, device, f);
+    return h;
+}
+
 size_t items_near(tv::testing::TestWorld& w, Pos p) {
     size_t n = 0;
     for (auto* o : w.server().objects_inside_radius({double(p.x), double(p.y), double(p.z)}, 3))
@@ -84,11 +96,7 @@ TEST(Receiver, MadeWhenADeviceIsHungOverAWire) {
         for (const Facing& f : FACINGS) {
             SCOPED_TRACE(device + " facing " + std::to_string(f.param2));
             auto w = floor_world();
-            stone(*w, D + f.dir, D + f.dir);
-            Pos relay = D + times(f.dir, 2), beyond = D + times(f.dir, 3);
-            lay_wire(*w, relay);
-            lay_wire(*w, beyond);
-            hang(*w, device, f);
+            auto [relay, beyond] = hang_over_wires(*w, device, f);
             ASSERT_EQ(name_at(*w, D), device);
             ASSERT_EQ(param2_at(*w, D), f.param2);
             EXPECT_EQ(name_at(*w, relay), RELAY);
@@ -104,11 +112,7 @@ TEST(Receiver, MadeWhenADeviceIsHungOverAWire) {
 TEST(Receiver, LeverCarriesItsSignalThroughTheWall) {
     const Facing& f = FACINGS[0];
     auto w = floor_world();
-    stone(*w, D + f.dir, D + f.dir);
-    Pos relay = D + times(f.dir, 2), beyond = D + times(f.dir, 3);
-    lay_wire(*w, relay);
-    lay_wire(*w, beyond);
-    hang(*w, LEVER, f);
+    auto [relay, beyond] = hang_over_wires(*w, LEVER, f);
     idle(*w);
     w->run("punch sam 0 1 0\nstep 0.1");
     EXPECT_EQ(name_at(*w, relay), RELAY_ON);
@@ -161,6 +165,23 @@ TEST(Receiver, NothingButAFloorWireBecomesARelay) {
         hang(*w, LEVER, FACINGS[0]);
         EXPECT_EQ(name_at(*w, {0, 1, 2}), what);
     }
+}
+
+TEST(Receiver, UnloadedRelayPositionIsLeftAlone) {
+    auto w = world();
+    auto& s = w->server();
+    // A lever facing +x at the edge of the loaded area: its relay position lies in the
+    // next block, which holds a wire and is saved and unloaded.
+    const Pos lever{14, 1, 0}, relay{16, 1, 0};
+    w->run("load 16 0 0\nset " + pos_text(relay) + " " + WIRE + "\nset " + pos_text(lever) + " " + LEVER + " 1");
+    ASSERT_TRUE(s.unload_block(relay));
+    ASSERT_FALSE(s.is_loaded(relay));
+    sparvel::receiver_place(s, lever);
+    sparvel::receiver_remove(s, lever, tv::Node(LEVER, 1));
+    EXPECT_FALSE(s.is_loaded(relay)) << "nothing is done there, not even a load";
+    w->run("load 16 0 0");
+    EXPECT_EQ(name_at(*w, relay), WIRE);
+    EXPECT_EQ(name_at(*w, lever), LEVER);
 }
 
 TEST(Receiver, RemovedWhenTheDeviceIsDug) {

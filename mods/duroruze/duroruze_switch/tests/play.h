@@ -62,6 +62,15 @@ inline std::vector<std::string> lines_since(tv::testing::TestWorld& w, size_t fr
     return out;
 }
 
+// Steps of 0.1 s until the node at p is no longer `name`; the count, or -1 after `max`.
+inline int steps_until_not(tv::testing::TestWorld& w, tv::Pos p, const std::string& name, int max = 30) {
+    for (int i = 1; i <= max; ++i) {
+        w.run("step 0.1");
+        if (name_at(w, p) != name) return i;
+    }
+    return -1;
+}
+
 // Lets the circuit queue's first seconds after start pass.
 inline void idle(tv::testing::TestWorld& w) { w.run("step 5"); }
 

@@ -131,3 +131,19 @@ TEST(Liquids, PlayersBuildIntoThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Apple, EatingRestoresOneHp) {
+    auto w = default_test::base_world();
+    w->run("join alice\ngive alice default:apple 2\nhurt alice 5");
+    tv::Player* alice = w->server().get_player("alice");
+    ASSERT_TRUE(alice);
+    int hp = alice->hp();
+    w->run("use alice");
+    EXPECT_EQ(alice->hp(), hp + 1);
+    auto inv = w->run("pinv alice main");
+    EXPECT_TRUE(default_test::contains(inv, "pinv alice main 1 default:apple")) << (inv.empty() ? "" : inv[0]);
+}
+
+}  // namespace

@@ -155,3 +155,57 @@ TEST(CraftGrid, PlayerCraftsAndRepairsFromTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Recipes, EveryToolOfEveryMaterial) {
+    const std::pair<const char*, const char*> materials[] = {
+        {"wood", "default:junglewood"}, {"stone", "default:desert_cobble"}, {"steel", "default:steel_ingot"},
+        {"bronze", "default:bronze_ingot"}, {"mese", "default:mese_crystal"}, {"diamond", "default:diamond"},
+    };
+    const std::string S = "default:stick";
+    for (auto [m, item] : materials) {
+        const std::string M = item, tool = std::string("default:");
+        struct Shape { const char* kind; Grid grid; };
+        const Shape shapes[] = {
+            {"pick_", {M, M, M, "", S, "", "", S, ""}},
+            {"shovel_", {"", "", M, "", "", S, "", "", S}},
+            {"axe_", {M, M, "", M, S, "", "", S, ""}},
+            {"axe_", {"", M, M, "", S, M, "", S, ""}},
+            {"sword_", {M, "", "", M, "", "", S, "", ""}},
+        };
+        for (const Shape& sh : shapes) EXPECT_EQ(craft(sh.grid), tool + sh.kind + m) << sh.kind << m;
+    }
+}
+
+TEST_F(Recipes, StorageBlocksBothWays) {
+    const std::pair<const char*, const char*> blocks[] = {
+        {"default:coalblock", "default:coal_lump"},      {"default:steelblock", "default:steel_ingot"},
+        {"default:copperblock", "default:copper_ingot"}, {"default:bronzeblock", "default:bronze_ingot"},
+        {"default:goldblock", "default:gold_ingot"},     {"default:diamondblock", "default:diamond"},
+        {"default:mese", "default:mese_crystal"},        {"default:obsidian", "default:obsidian_shard"},
+        {"default:snowblock", "default:snow"},
+    };
+    for (auto [block, unit] : blocks) {
+        EXPECT_EQ(craft(Grid(9, unit)), block) << unit;
+        EXPECT_EQ(craft({"", "", "", "", "", "", "", block, ""}), std::string(unit) + " 9") << block;
+        // Eight units are no block.
+        Grid eight(9, unit);
+        eight[4] = "";
+        EXPECT_EQ(craft(eight), "") << unit;
+    }
+}
+
+TEST_F(Recipes, BricksOfStoneAndClay) {
+    const std::string o = "default:obsidian", d = "default:desert_stone", b = "default:clay_brick";
+    struct Case { Grid grid; std::string result; };
+    const Case cases[] = {
+        {{o, o, "", o, o, "", "", "", ""}, "default:obsidianbrick 4"},
+        {{"", "", "", "", d, d, "", d, d}, "default:desert_stonebrick 4"},
+        {{b, b, "", b, b, "", "", "", ""}, "default:brick"},
+        {{o, o, "", o, "", "", "", "", ""}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(craft(c.grid), c.result) << c.result;
+}
+
+}  // namespace
