@@ -333,10 +333,22 @@ Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::str
         if (name_count <= 256) {
             const unsigned char* c = r.raw(NODES_PER_BLOCK);
             if (!c) return damaged("truncated node contents");
-            for (int i = 0; i < NODES_PER_BLOCK; ++i) {
-                if (c[i] >= name_count) return damaged("node content outside the name table");
-                content[i] = ids[c[i]];
-            }
+            // The bound is checked once, on the largest index, so the mapping runs without
+            // a branch.
+            unsigned top = 0;
+#ifdef __SSE2__
+            __m128i m = _mm_setzero_si128();
+            for (int i = 0; i < NODES_PER_BLOCK; i += 16)
+                m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)));
+            alignas(16) unsigned char lanes[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+            for (unsigned char v : lanes) top = std::max<unsigned>(top, v);
+#else
+            for (int i = 0; i < NODES_PER_BLOCK; ++i) top = std::max<unsigned>(top, c[i]);
+#endif
+            if (top >= name_count) return damaged("node content outside the name table");
+            const content_t* table = ids.data();
+            for (int i = 0; i < NODES_PER_BLOCK; ++i) content[i] = table[c[i]];
         } else {
             const unsigned char* c = r.raw(2 * NODES_PER_BLOCK);
             if (!c) return damaged("truncated node contents");

@@ -86,12 +86,7 @@ void Server::check_for_falling(Pos p) {
     }
 }
 
-// Changes mostly come in position order (fills, flow, generation): the hint at the end
-// makes those inserts constant time, and costs nothing otherwise.
-void falling_node_changed(Server& s, Pos p) {
-    auto& pending = entity_area(s).falling_pending;
-    pending.emplace_hint(pending.end(), p);
-}
+void falling_node_changed(Server& s, Pos p) { entity_area(s).falling_pending.insert(p); }
 
 void run_pending_falling_checks(Server& s) {
     EntityArea& area = entity_area(s);

@@ -62,7 +62,7 @@ Vec3 spawn_point(Server& s) {
         std::string t = *sp;
         for (char& c : t) if (c == ',' || c == '(' || c == ')') c = ' ';
         double x, y, z;
-        if (std::sscanf(t.c_str(), "%lf %lf %lf", &x, &y, &z) == 3) return {x, y, z};
+        if (std::sscanf(t.c_str(), "%lf %lf %lf", &x, &y, &z) == 3 && within_map_edge({x, y, z})) return {x, y, z};
     }
     return {0, 1, 0};
 }

@@ -36,6 +36,7 @@ struct PlayerArea {
     std::map<std::string, DetachedInventory> detached;
     std::vector<ProtectedArea> protected_areas;
     bool protected_areas_loaded = false;
+    std::vector<std::string> protected_areas_unread;  // bad lines, written back as they were
     std::optional<ToolCapabilities> hand;
 
     // The player's last punch (uptime), for time_from_last_punch.

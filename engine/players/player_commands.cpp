@@ -138,6 +138,7 @@ const CommandDef commands[] = {
         Player* p = need_player(c, a[0], e);
         Vec3 v;
         if (!p || !parse_vec(a, 1, &v, e)) return false;
+        if (!within_map_edge(v)) return fail(e, "position beyond the world's edge (" + std::to_string(MAP_EDGE) + " each way)");
         p->set_pos(v);
         load_around(c.server(), v);
         return true;
@@ -148,6 +149,10 @@ const CommandDef commands[] = {
         double yaw, pitch;
         if (!p) return false;
         if (!parse_number(a[1], &yaw) || !parse_number(a[2], &pitch)) return fail(e, "bad angle");
+        // Any yaw names a direction; a pitch past straight up or down names none.
+        if (pitch < -90 || pitch > 90) return fail(e, "bad pitch " + a[2] + " (-90 to 90)");
+        yaw = std::fmod(yaw, 360.0);
+        if (yaw < 0) yaw += 360.0;
         p->set_look(yaw * std::numbers::pi / 180.0, pitch * std::numbers::pi / 180.0);
         return true;
     }},

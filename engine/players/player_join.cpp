@@ -125,11 +125,21 @@ static bool has_joined(const PlayerRecord& r) {
     return extra && extra->is_table() && (*extra)["joined"].truthy();
 }
 
+static bool record_readable(const PlayerRecord& r) {
+    for (const std::string* text : {&r.inventory, &r.extra}) {
+        if (text->empty()) continue;
+        auto v = deserialize(*text);
+        if (!v || !v->is_table()) return false;
+    }
+    return true;
+}
+
 bool player_exists(Server& s, const std::string& name) {
     return s.get_player(name) || storage_load_player(s, name).has_value();
 }
 
 void load_around(Server& s, Vec3 pos) {
+    if (!within_map_edge(pos)) return;
     Pos c = round_to_node(pos);
     s.load_area(c - Pos{BLOCK_SIZE, BLOCK_SIZE, BLOCK_SIZE}, c + Pos{BLOCK_SIZE, BLOCK_SIZE, BLOCK_SIZE});
 }
@@ -141,14 +151,18 @@ Player* join_player(Server& s, const std::string& name, std::string* why) {
     auto& area = player_area(s);
     if (area.players.count(name)) return fail(name + " is already connected");
 
+    auto rec = storage_load_player(s, name);
+    // Joining on a damaged record would save an empty player over it at leave.
+    if (rec && !record_readable(*rec))
+        return fail("the stored record of " + name + " is damaged; it was left as it is");
     int id = area.next_object_id++;
     auto owned = std::make_unique<Player>(id, name, &s.registry());
     Player& p = *owned;
-    auto rec = storage_load_player(s, name);
     bool is_new = !rec || !has_joined(*rec);
     if (!is_new) {
         player_from_record(p, *rec);
         resolve_stored_aliases(s.registry(), p.inventory());
+        if (!within_map_edge(p.pos())) p.set_pos(spawn_point(s));  // a damaged record
         if (p.hp() <= 0) {  // saved dead: comes back alive at the spawn point
             p.store_hp(PLAYER_HP_MAX);
             p.set_pos(spawn_point(s));

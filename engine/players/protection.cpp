@@ -26,8 +26,11 @@ std::vector<ProtectedArea>& areas(Server& s) {
                 if (ls >> a.minp.x >> a.minp.y >> a.minp.z >> a.maxp.x >> a.maxp.y >> a.maxp.z >> a.owner &&
                     valid_player_name(a.owner))
                     area.protected_areas.push_back(a);
-                else if (!line.empty())
-                    s.log(LogLevel::error, "protected_areas: skipped a bad line");
+                else if (!line.empty()) {
+                    // Kept for the next write, so a damaged line is never lost.
+                    area.protected_areas_unread.push_back(line);
+                    s.log(LogLevel::error, "protected_areas: skipped a bad line; it is kept in the file");
+                }
             }
         }
     }
@@ -64,6 +67,7 @@ void Server::protect_area(Pos a, Pos b, const std::string& owner) {
     auto& list = areas(*this);
     list.push_back(pa);
     std::string text;
+    for (auto& line : player_area(*this).protected_areas_unread) text += line + "\n";
     for (auto& x : list)
         text += std::to_string(x.minp.x) + " " + std::to_string(x.minp.y) + " " + std::to_string(x.minp.z) + " " +
                 std::to_string(x.maxp.x) + " " + std::to_string(x.maxp.y) + " " + std::to_string(x.maxp.z) + " " +

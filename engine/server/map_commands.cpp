@@ -76,6 +76,8 @@ void add_map_commands(Console& console) {
         Pos p;
         if (a.size() != 3) return *err = "usage: load X Y Z", false;
         if (!parse_pos(a, 0, &p, err)) return false;
+        if (!within_map_edge(to_vec(p)))
+            return *err = pos_to_string(p) + " is beyond the world's edge (" + std::to_string(MAP_EDGE) + " each way)", false;
         if (c.server().load_block(p)) return true;
         return *err = "nothing is stored or generated for the block at " + pos_to_string(p), false;
     });

@@ -1,6 +1,7 @@
 // Node operations of the Server: the map with callbacks, loading and unloading blocks, and
 // the node searches.
 #include <algorithm>
+#include <cmath>
 #include "engine/server/internals.h"
 
 namespace tv {
@@ -62,9 +63,23 @@ bool Server::swap_node(Pos p, const Node& n) {
 
 bool Server::remove_node(Pos p) { return set_node(p, Node("air")); }
 
+bool within_map_edge(Vec3 p) {
+    auto in = [](double v) { return std::isfinite(v) && v >= -MAP_EDGE && v <= MAP_EDGE; };
+    return in(p.x) && in(p.y) && in(p.z);
+}
+
+bool block_within_map_edge(Pos bp) {
+    auto in = [](int b) {
+        long long lo = (long long)b * BLOCK_SIZE;
+        return lo + BLOCK_SIZE - 1 >= -MAP_EDGE && lo <= MAP_EDGE;
+    };
+    return in(bp.x) && in(bp.y) && in(bp.z);
+}
+
 bool Server::load_block(Pos nodepos) {
     Pos bp = block_of(nodepos);
     if (map_.get_block(bp)) return true;
+    if (!block_within_map_edge(bp)) return false;
     if (auto block = storage_load_block(*this, bp)) {
         MapBlock& b = map_.insert_block(std::move(block));
         b.dirty = false;
@@ -94,8 +109,14 @@ bool Server::unload_block(Pos nodepos) {
 }
 
 void Server::load_area(Pos minp, Pos maxp) {
-    Pos a = block_of({std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)});
-    Pos b = block_of({std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)});
+    // Clamped to the edge, which also keeps a far-off area from looping for ever.
+    Pos lo{std::max(std::min(minp.x, maxp.x), -MAP_EDGE), std::max(std::min(minp.y, maxp.y), -MAP_EDGE),
+           std::max(std::min(minp.z, maxp.z), -MAP_EDGE)};
+    Pos hi{std::min(std::max(minp.x, maxp.x), MAP_EDGE), std::min(std::max(minp.y, maxp.y), MAP_EDGE),
+           std::min(std::max(minp.z, maxp.z), MAP_EDGE)};
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return;
+    Pos a = block_of(lo);
+    Pos b = block_of(hi);
     for (int z = a.z; z <= b.z; ++z)
         for (int y = a.y; y <= b.y; ++y)
             for (int x = a.x; x <= b.x; ++x) load_block(block_origin({x, y, z}));

@@ -83,6 +83,12 @@ struct InventoryAction {
 
 struct HpChangeReason { std::string type = "set"; Object* object = nullptr; std::string node; };
 
+// Nothing lies beyond the world's edge: no block wholly outside -MAP_EDGE..MAP_EDGE on
+// some axis is loaded, generated or stored, and players cannot be moved there.
+inline constexpr int MAP_EDGE = 31000;
+bool within_map_edge(Vec3 p);        // finite and inside the edge on every axis
+bool block_within_map_edge(Pos blockpos);
+
 class Server {
 public:
     explicit Server(ServerConfig config);

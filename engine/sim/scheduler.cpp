@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -187,19 +188,6 @@ bool holds_any(const std::vector<content_t>& contents, const std::vector<uint8_t
     return false;
 }
 
-// Whether any node of the block could have a wanted neighbour: one of the 27 blocks
-// around it (itself included) holds a wanted content. An unloaded block reads as ignore.
-bool neighbor_possible(const Map& map, const SchedulerArea::Abm& abm, Pos bp) {
-    const bool ignore_wanted = CONTENT_IGNORE < abm.neighbor_matches.size() && abm.neighbor_matches[CONTENT_IGNORE];
-    for (int dz = -1; dz <= 1; ++dz)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const MapBlock* nb = map.get_block({bp.x + dx, bp.y + dy, bp.z + dz});
-                if (nb ? holds_any(nb->contents(), abm.neighbor_matches) : ignore_wanted) return true;
-            }
-    return false;
-}
-
 // The index of the first node from `from` on whose content is wanted; NODES_PER_BLOCK
 // when there is none.
 int next_match(const MapBlock& b, int from, const uint8_t* wanted, size_t wanted_size) {
@@ -253,24 +241,50 @@ struct Around {
     }
 };
 
-// has_neighbor for the node at offset x, y, z of the centre block.
-bool has_neighbor_around(const SchedulerArea::Abm& abm, const Around& around, int x, int y, int z) {
-    const auto& m = abm.neighbor_matches;
-    auto wanted = [&](content_t c) { return c < m.size() && m[c]; };
-    if (x == 0 || y == 0 || z == 0 || x == BLOCK_SIZE - 1 || y == BLOCK_SIZE - 1 || z == BLOCK_SIZE - 1) {
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy || dz) && wanted(around.content(x + dx, y + dy, z + dz))) return true;
-        return false;
-    }
-    const MapNode* centre = &around.blocks[13]->at(MapBlock::index(x, y, z));
-    for (int dz = -1; dz <= 1; ++dz)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if ((dx || dy || dz) && wanted(centre[(dz * BLOCK_SIZE + dy) * BLOCK_SIZE + dx].content)) return true;
+// Whether any node of the block could have a wanted neighbour: one of the 27 blocks
+// around it (itself included) holds a wanted content. An unloaded block reads as ignore.
+bool neighbor_possible(const SchedulerArea::Abm& abm, const Around& around) {
+    const bool ignore_wanted = CONTENT_IGNORE < abm.neighbor_matches.size() && abm.neighbor_matches[CONTENT_IGNORE];
+    for (const MapBlock* nb : around.blocks)
+        if (nb ? holds_any(nb->contents(), abm.neighbor_matches) : ignore_wanted) return true;
     return false;
 }
+
+// Neighbour tests of one rule in one block, by rows along x: each row of the block and of
+// the layer around it (y and z from -1 to 16) becomes a mask of its wanted nodes the first
+// time a test needs it, so a test reads nine masks instead of 26 nodes. Forgotten after
+// every action, which may change any node.
+struct NeighborRows {
+    uint32_t mask[18][18];
+    bool known[18][18];
+    void forget() { std::memset(known, 0, sizeof known); }
+    uint32_t row(const Around& around, const std::vector<uint8_t>& wanted, int y, int z) {
+        uint32_t& r = mask[z + 1][y + 1];
+        if (!known[z + 1][y + 1]) {
+            auto is_wanted = [&](content_t c) { return c < wanted.size() && wanted[c]; };
+            r = uint32_t(is_wanted(around.content(-1, y, z))) | uint32_t(is_wanted(around.content(BLOCK_SIZE, y, z))) << 17;
+            const MapBlock* b = around.blocks[((z >> 4) + 1) * 9 + ((y >> 4) + 1) * 3 + 1];
+            if (b) {
+                const MapNode* n = &b->at(MapBlock::index(0, y & 15, z & 15));
+                for (int x = 0; x < BLOCK_SIZE; ++x) r |= uint32_t(is_wanted(n[x].content)) << (x + 1);
+            } else if (is_wanted(CONTENT_IGNORE)) {
+                r |= 0xFFFFu << 1;
+            }
+            known[z + 1][y + 1] = true;
+        }
+        return r;
+    }
+    // has_neighbor for the node at offset x, y, z of the centre block.
+    bool any(const Around& around, const std::vector<uint8_t>& wanted, int x, int y, int z) {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy) {
+                uint32_t near = (row(around, wanted, y + dy, z + dz) >> x) & 7u;  // x - 1 .. x + 1
+                if (!dy && !dz) near &= ~2u;  // not the node itself
+                if (near) return true;
+            }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -287,11 +301,15 @@ void run_abms(Server& s, double dtime) {
         for (Pos bp : blocks) {
             const MapBlock* b = map.get_block(bp);
             if (!b || !holds_any(b->contents(), abm.matches)) continue;
-            if (wants_neighbor && !neighbor_possible(map, abm, bp)) continue;
+            Around around;
+            NeighborRows rows;
+            if (wants_neighbor) {
+                around.load(map, bp);
+                if (!neighbor_possible(abm, around)) continue;
+                rows.forget();
+            }
             Pos origin = block_origin(bp);
             std::optional<std::pair<int, int>> counts;
-            Around around;
-            if (wants_neighbor) around.load(map, bp);
             const uint8_t* match = abm.matches.data();
             size_t match_size = abm.matches.size();
             // Most blocks hold one or two of a rule's contents: those are searched for
@@ -311,7 +329,7 @@ void run_abms(Server& s, double dtime) {
             for (int idx = 0; (idx = next(idx)) < NODES_PER_BLOCK; ++idx) {
                 MapNode n = b->at(idx);
                 int x = idx % BLOCK_SIZE, y = (idx / BLOCK_SIZE) % BLOCK_SIZE, z = idx / (BLOCK_SIZE * BLOCK_SIZE);
-                if (wants_neighbor && !has_neighbor_around(abm, around, x, y, z)) continue;
+                if (wants_neighbor && !rows.any(around, abm.neighbor_matches, x, y, z)) continue;
                 Pos p{origin.x + x, origin.y + y, origin.z + z};
                 if (abm.def.chance > 1 && s.random().range(1, abm.def.chance) != 1) continue;
                 if (!counts) counts = object_counts(s, bp);
@@ -323,7 +341,10 @@ void run_abms(Server& s, double dtime) {
                 direct = false;
                 b = map.get_block(bp);  // the action may have unloaded or replaced it
                 if (!b) break;
-                if (wants_neighbor) around.load(map, bp);
+                if (wants_neighbor) {
+                    around.load(map, bp);
+                    rows.forget();
+                }
             }
         }
     }

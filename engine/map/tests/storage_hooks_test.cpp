@@ -155,6 +155,58 @@ TEST(StorageHooks, DamagedStoredBlockIsLoggedAndNeverWrittenOver) {
     EXPECT_TRUE((*db)->exists(good_block)) << "other blocks are still saved";
 }
 
+// Enough changed blocks that the save serializes them on worker threads: the periodic
+// save and shutdown store every one in its own row, and still pass over a damaged one.
+TEST(StorageHooks, ManyChangedBlocksAreSavedTogether) {
+    TempDir dir;
+    const int count = 150;
+    auto spot = [](int i) { return Pos{(i % 10) * 16 + i % 16, (i / 10) * 16 + (i * 3) % 16, -16 + (i * 7) % 16}; };
+    const char* names[] = {"stor:box", "stor:lamp", "stor:stone"};
+    const std::string damaged_bytes = "TVMB\x01 damaged";
+    const Pos bad_block = block_of(spot(77));
+    {
+        auto db = MapDatabase::open(dir.file("map.sqlite"));
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE((*db)->save(bad_block, damaged_bytes));
+    }
+    {
+        WorldRun run(dir.path());
+        ASSERT_TRUE(run.server->start()) << run.server->error();
+        Server& s = *run.server;
+        s.settings().set("server_map_save_interval", "0.1");
+        EXPECT_FALSE(storage_load_block(s, bad_block));
+        for (int i = 0; i < count; ++i) {
+            run.fresh_block(block_of(spot(i)));
+            ASSERT_TRUE(s.set_node(spot(i), Node(names[i % 3], uint8_t(i))));
+        }
+        s.step(0.1);  // the periodic save
+        for (int i = 0; i < count; ++i) EXPECT_FALSE(s.map().get_block_of(spot(i))->dirty) << i;
+        // Changed again after it: shutdown saves the later nodes.
+        for (int i = 0; i < count; i += 2) ASSERT_TRUE(s.set_node(spot(i), Node(names[(i + 1) % 3], uint8_t(i + 1))));
+        s.shutdown();
+    }
+    auto db = MapDatabase::open(dir.file("map.sqlite"));
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ((*db)->load(bad_block), damaged_bytes);
+    Registry reg;
+    for (const char* n : names) {
+        NodeDef d;
+        d.name = n;
+        reg.register_node(d);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (block_of(spot(i)) == bad_block) continue;
+        auto data = (*db)->load(block_of(spot(i)));
+        ASSERT_TRUE(data) << i;
+        auto block = deserialize_block(block_of(spot(i)), *data, reg);
+        ASSERT_TRUE(block) << block.error();
+        const MapNode& n = (*block)->at(node_index_in_block(spot(i)));
+        int want = i % 2 == 0 ? (i + 1) % 3 : i % 3;
+        EXPECT_EQ(reg.name_of(n.content), names[want]) << i;
+        EXPECT_EQ(n.param2, i % 2 == 0 ? i + 1 : i) << i;
+    }
+}
+
 TEST(StorageHooks, ForeignOrDamagedFilesRefuseStartAndStayAsTheyWere) {
     const struct { const char* what; const char* file; std::function<void(const std::string&)> make; } cases[] = {
         {"map.sqlite is text", "map.sqlite", [](const std::string& p) { write_file_atomic(p, "not a map\n"); }},

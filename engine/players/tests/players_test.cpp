@@ -1,8 +1,10 @@
 // Joining and leaving, damage through armor groups, death and respawn, protection.
 #include <gtest/gtest.h>
 #include <cmath>
+#include "engine/core/files.h"
 #include "engine/players/player_area.h"
 #include "engine/players/tests/fixture.h"
+#include "engine/server/internals.h"
 
 namespace tv::players_test {
 namespace {
@@ -181,6 +183,50 @@ TEST(Players, ProtectionRefusesOthersAndIsLogged) {
     EXPECT_TRUE(tw.server().is_protected({1, 0, 1}, "kim"));
 }
 
+TEST(Players, DamagedProtectionLinesAreKept) {
+    testing::TestWorld tw({fixture_package()}, {}, {{"mg_name", "singlenode"}});
+    prepare_ground(tw.server());
+    const std::string bad1 = "0 0 0 zz 1 1 kim";
+    const std::string bad2 = std::string("\x01\x02 garbage\x00 here", 16);
+    ASSERT_TRUE(write_file_atomic(tw.dir() + "/protected_areas", bad1 + "\n1 0 1 2 1 2 kim\n" + bad2 + "\n"));
+    EXPECT_TRUE(tw.server().is_protected({1, 0, 1}, "sam"));   // the good line still counts
+    EXPECT_FALSE(tw.server().is_protected({0, 0, 0}, "sam"));
+    EXPECT_TRUE(tw.has_line("log: error: protected_areas: skipped a bad line; it is kept in the file"));
+    tw.run("protect 5 0 5 6 1 6 ada");
+    auto text = read_file(tw.dir() + "/protected_areas");
+    ASSERT_TRUE(text);
+    for (const std::string& kept : {bad1, bad2, std::string("1 0 1 2 1 2 kim"), std::string("5 0 5 6 1 6 ada")})
+        EXPECT_NE(text->find(kept + "\n"), std::string::npos) << ::testing::PrintToString(kept);
+    ASSERT_TRUE(tw.restart());
+    EXPECT_TRUE(tw.server().is_protected({5, 1, 5}, "kim"));
+    EXPECT_TRUE(tw.server().is_protected({2, 1, 2}, "ada"));
+}
+
+TEST(Players, DamagedStoredRecordIsRefusedAndKept) {
+    struct Case { const char* what; std::string inventory, extra; };
+    const Case cases[] = {
+        {"inventory", "{main = {\"ptest:gem 7\"", ""},
+        {"inventory not a table", "42", ""},
+        {"extra", "", "return os.exit()"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.run("join sam\ngive sam ptest:gem 7\nleave sam");
+        auto rec = storage_load_player(w.s(), "sam");
+        ASSERT_TRUE(rec) << c.what;
+        if (!c.inventory.empty()) rec->inventory = c.inventory;
+        if (!c.extra.empty()) rec->extra = c.extra;
+        ASSERT_TRUE(storage_save_player(w.s(), *rec)) << c.what;
+        EXPECT_TRUE(contains(w.run("join sam"), "error: the stored record of sam is damaged; it was left as it is")) << c.what;
+        EXPECT_EQ(w.s().get_player("sam"), nullptr) << c.what;
+        ASSERT_TRUE(w.tw.restart());
+        auto after = storage_load_player(w.s(), "sam");
+        ASSERT_TRUE(after) << c.what;
+        EXPECT_EQ(after->inventory, rec->inventory) << c.what;
+        EXPECT_EQ(after->extra, rec->extra) << c.what;
+    }
+}
+
 TEST(Players, ConsoleRefusesBadLines) {
     World w;
     w.run("join sam");
@@ -195,7 +241,12 @@ TEST(Players, ConsoleRefusesBadLines) {
         {"place sam 0 0 0 up", "bad face up"},
         {"place sam 0 0 0", "usage: place NAME X Y Z FACE"},
         {"look sam north 0", "bad angle"},
+        {"look sam 0 91", "bad pitch 91 (-90 to 90)"},
+        {"look sam 0 -1e308", "bad pitch -1e308 (-90 to 90)"},
         {"tp sam 1 two 3", "bad number two"},
+        {"tp sam 1e300 0 0", "position beyond the world's edge (31000 each way)"},
+        {"tp sam 0 -31000.5 0", "position beyond the world's edge (31000 each way)"},
+        {"tp sam inf 0 0", "bad number inf"},
         {"punchobj sam 999", "no object 999"},
         {"punchobj sam 1", "sam cannot punch itself"},
         {"hurt sam -3", "bad amount -3"},
@@ -268,6 +319,24 @@ TEST(Players, ControlsLookAndTeleport) {
     EXPECT_NEAR(d.z, 0, 1e-9);
     EXPECT_EQ(p.pos(), (Vec3{1.5, 2, -3}));
     EXPECT_EQ(p.eye_pos(), (Vec3{1.5, 3.5, -3}));
+}
+
+TEST(Players, AnyYawNamesADirection) {
+    World w;
+    w.run("join sam");
+    Player& p = *w.s().get_player("sam");
+    struct Case { const char* line; double x, z; };
+    const Case cases[] = {
+        {"look sam 450 0", -1, 0}, {"look sam -270 0", -1, 0}, {"look sam 720 0", 0, 1}, {"look sam -90 0", 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(w.run(c.line).empty()) << c.line;
+        EXPECT_NEAR(p.look_dir().x, c.x, 1e-9) << c.line;
+        EXPECT_NEAR(p.look_dir().z, c.z, 1e-9) << c.line;
+    }
+    w.run("look sam 1e308 0");
+    EXPECT_TRUE(std::isfinite(p.look_yaw()));
+    EXPECT_TRUE(std::isfinite(p.look_dir().x) && std::isfinite(p.look_dir().z));
 }
 
 TEST(Players, DrowningUsesBreathThenHp) {

@@ -34,6 +34,8 @@ TEST(Console, RefusesBadLinesAndKeepsRunning) {
         {"remove 100 2 3", "error: (100,2,3) is not loaded"},
         {"meta 100 2 3", "error: (100,2,3) is not loaded"},
         {"unload 100 2 3", "error: (100,2,3) is not loaded"},
+        {"load 40000 2 3", "error: (40000,2,3) is beyond the world's edge (31000 each way)"},
+        {"load 0 -2147483648 0", "error: (0,-2147483648,0) is beyond the world's edge (31000 each way)"},
         {"remove a b c", "error: bad number 'a'"},
         {"get 1 2", "error: usage: get X Y Z"},
         {"step -1", "error: bad SECONDS '-1' (0 to 100000)"},
@@ -52,6 +54,23 @@ TEST(Console, RefusesBadLinesAndKeepsRunning) {
     }
     // Nothing was written by the refused lines, and the server still answers.
     EXPECT_EQ(w.run("get 1 2 3"), std::vector<std::string>{"node 1 2 3 air 0 0"});
+}
+
+TEST(Console, NothingLoadsBeyondTheWorldsEdge) {
+    tv::testing::TestWorld w({box_package()}, {}, quiet_world());
+    ASSERT_TRUE(w.started());
+    struct Case { Pos p; bool loads; };
+    const Case cases[] = {
+        {{31000, 0, 0}, true}, {{-31000, 0, 0}, true}, {{0, 31007, 0}, true},  // the edge's blocks
+        {{31008, 0, 0}, false}, {{0, -31009, 0}, false}, {{0, 0, 2147483647}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w.server().load_block(c.p), c.loads) << pos_to_string(c.p);
+    // A far-off area loads nothing, and quickly; one across the edge loads only inside.
+    w.server().load_area({100000, 0, 0}, {2000000000, 0, 0});
+    w.server().load_area({31000, 0, 0}, {31100, 0, 0});
+    EXPECT_TRUE(w.server().is_loaded({31007, 0, 0}));
+    EXPECT_FALSE(w.server().is_loaded({31008, 0, 0}));
+    EXPECT_FALSE(w.server().is_loaded({100000, 0, 0}));
 }
 
 TEST(Console, CommentsBlankLinesAndAliases) {
