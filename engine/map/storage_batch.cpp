@@ -32,28 +32,30 @@ void serialize_blocks(const std::vector<const MapBlock*>& blocks, const Registry
     }
     const size_t chunk_count = (count + CHUNK - 1) / CHUNK;
     std::vector<std::string> blobs(count);
-    // done[c]: chunk c is serialized (1) or failed (2); the caller waits on it in order.
+    // done[c]: chunk c is serialized (1) or failed (2); the caller takes them in order.
     std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[chunk_count]);
     for (size_t c = 0; c < chunk_count; ++c) done[c].store(0, std::memory_order_relaxed);
     std::vector<std::exception_ptr> errors(chunk_count);
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
 
+    auto run_chunk = [&](size_t c) {
+        int state = 1;
+        try {
+            for (size_t i = c * CHUNK, end = std::min(count, i + CHUNK); i < end; ++i)
+                blobs[i] = serialize_block(*blocks[i], reg);
+        } catch (...) {
+            errors[c] = std::current_exception();
+            state = 2;
+        }
+        done[c].store(state, std::memory_order_release);
+    };
     auto work = [&] {
         for (;;) {
             if (stop.load(std::memory_order_relaxed)) return;
             size_t c = next.fetch_add(1, std::memory_order_relaxed);
             if (c >= chunk_count) return;
-            int state = 1;
-            try {
-                for (size_t i = c * CHUNK, end = std::min(count, i + CHUNK); i < end; ++i)
-                    blobs[i] = serialize_block(*blocks[i], reg);
-            } catch (...) {
-                errors[c] = std::current_exception();
-                state = 2;
-            }
-            done[c].store(state, std::memory_order_release);
-            done[c].notify_one();
+            run_chunk(c);
         }
     };
     std::vector<std::thread> pool;
@@ -62,7 +64,13 @@ void serialize_blocks(const std::vector<const MapBlock*>& blocks, const Registry
 
     std::exception_ptr failure;
     for (size_t c = 0; c < chunk_count && !failure; ++c) {
-        done[c].wait(0, std::memory_order_acquire);
+        // Waiting for the next blocks in order, the caller serializes a chunk of its own
+        // rather than sleeping: a woken thread on a busy machine comes back late.
+        while (done[c].load(std::memory_order_acquire) == 0) {
+            size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k < chunk_count) run_chunk(k);
+            else std::this_thread::yield();
+        }
         if (done[c].load(std::memory_order_acquire) == 2) {
             failure = errors[c];
             break;

@@ -55,7 +55,9 @@ bool leave_player(Server&, const std::string& name);
 bool valid_player_name(const std::string& name);
 
 // Where a new or respawning player appears: setting "static_spawnpoint" ("X,Y,Z" or
-// "X Y Z"), else (0, 1, 0).
+// "X Y Z"), else on the ground of the column x = z = 0 (the highest spot from y = 64 down
+// to -64 with walkable ground below, room for the player and its head out of liquids;
+// none beneath a sea; the column is loaded or generated first), else (0, 1, 0).
 Vec3 spawn_point(Server&);
 
 // The hand: the item "" when the registry holds it with tool capabilities, else what a

@@ -116,6 +116,37 @@ void click_node(Console& c, Player& p, const PointedThing& pt) {
     }
 }
 
+// dig and punch: NAME X Y Z.
+bool need_actor_at(Console& c, const Args& a, const char* usage, Player** p, Pos* pos, std::string* e) {
+    if (!need_args(a, 4, 4, usage, e)) return false;
+    *p = need_actor(c, a[0], e);
+    return *p && parse_pos(a, 1, pos, e);
+}
+
+// place and rightclick: the same click, rightclick's face being optional.
+bool click_command(Console& c, const Args& a, size_t max, const char* usage, bool face_needed, std::string* e) {
+    if (!need_args(a, 4 + face_needed, max, usage, e)) return false;
+    Player* p = need_actor(c, a[0], e);
+    PointedThing pt;
+    if (!p || !parse_pointed(a, 1, face_needed, &pt, e)) return false;
+    click_node(c, *p, pt);
+    return true;
+}
+
+// The actor and the object of punchobj and rightclickobj: NAME ID, never the actor itself.
+bool need_actor_and_object(Console& c, const Args& a, const char* usage, const char* verb, Player** p,
+                           Object** o, std::string* e) {
+    if (!need_args(a, 2, 2, usage, e)) return false;
+    *p = need_actor(c, a[0], e);
+    int id;
+    if (!*p) return false;
+    if (!parse_int(a[1], &id)) return fail(e, "bad object id " + a[1]);
+    *o = c.server().get_object(id);
+    if (!*o || (*o)->removed()) return fail(e, "no object " + a[1]);
+    if (*o == *p) return fail(e, a[0] + " cannot " + verb + " itself");
+    return true;
+}
+
 struct CommandDef {
     const char* name;
     ConsoleCommand run;
@@ -187,10 +218,9 @@ const CommandDef commands[] = {
         return true;
     }},
     {"dig", [](Console& c, const Args& a, std::string* e) {
-        if (!need_args(a, 4, 4, "dig NAME X Y Z", e)) return false;
-        Player* p = need_actor(c, a[0], e);
+        Player* p;
         Pos pos;
-        if (!p || !parse_pos(a, 1, &pos, e)) return false;
+        if (!need_actor_at(c, a, "dig NAME X Y Z", &p, &pos, e)) return false;
         Node n = c.server().get_node(pos);
         if (!c.server().dig_node(pos, p))
             return fail(e, a[0] + " cannot dig " + n.name + " at " + pos_to_string(pos));
@@ -198,28 +228,17 @@ const CommandDef commands[] = {
         return true;
     }},
     {"place", [](Console& c, const Args& a, std::string* e) {
-        if (!need_args(a, 5, 5, "place NAME X Y Z FACE", e)) return false;
-        Player* p = need_actor(c, a[0], e);
-        PointedThing pt;
-        if (!p || !parse_pointed(a, 1, true, &pt, e)) return false;
-        click_node(c, *p, pt);
-        return true;
+        return click_command(c, a, 5, "place NAME X Y Z FACE", true, e);
     }},
     {"punch", [](Console& c, const Args& a, std::string* e) {
-        if (!need_args(a, 4, 4, "punch NAME X Y Z", e)) return false;
-        Player* p = need_actor(c, a[0], e);
+        Player* p;
         Pos pos;
-        if (!p || !parse_pos(a, 1, &pos, e)) return false;
+        if (!need_actor_at(c, a, "punch NAME X Y Z", &p, &pos, e)) return false;
         c.server().punch_node(pos, p);
         return true;
     }},
     {"rightclick", [](Console& c, const Args& a, std::string* e) {
-        if (!need_args(a, 4, 5, "rightclick NAME X Y Z [FACE]", e)) return false;
-        Player* p = need_actor(c, a[0], e);
-        PointedThing pt;
-        if (!p || !parse_pointed(a, 1, false, &pt, e)) return false;
-        click_node(c, *p, pt);
-        return true;
+        return click_command(c, a, 5, "rightclick NAME X Y Z [FACE]", false, e);
     }},
     {"use", [](Console& c, const Args& a, std::string* e) {
         if (a.size() != 1 && a.size() != 5) return fail(e, "usage: use NAME [X Y Z FACE]");
@@ -230,28 +249,18 @@ const CommandDef commands[] = {
         return true;
     }},
     {"punchobj", [](Console& c, const Args& a, std::string* e) {
-        if (!need_args(a, 2, 2, "punchobj NAME ID", e)) return false;
-        Player* p = need_actor(c, a[0], e);
-        int id;
-        if (!p) return false;
-        if (!parse_int(a[1], &id)) return fail(e, "bad object id " + a[1]);
-        Object* o = c.server().get_object(id);
-        if (!o || o->removed()) return fail(e, "no object " + a[1]);
-        if (o == p) return fail(e, a[0] + " cannot punch itself");
+        Player* p;
+        Object* o;
+        if (!need_actor_and_object(c, a, "punchobj NAME ID", "punch", &p, &o, e)) return false;
         int damage = punch_with_wielded(c.server(), *p, *o);
         c.reply("punchobj " + a[0] + " " + a[1] + " " + std::to_string(damage));
         return true;
     }},
     {"rightclickobj", [](Console& c, const Args& a, std::string* e) {
-        if (!need_args(a, 2, 2, "rightclickobj NAME ID", e)) return false;
-        Player* p = need_actor(c, a[0], e);
-        int id;
-        if (!p) return false;
-        if (!parse_int(a[1], &id)) return fail(e, "bad object id " + a[1]);
-        Object* o = c.server().get_object(id);
-        if (!o || o->removed()) return fail(e, "no object " + a[1]);
-        if (o == p) return fail(e, a[0] + " cannot right-click itself");
-        c.server().place_item(*p, PointedThing::object(id));
+        Player* p;
+        Object* o;
+        if (!need_actor_and_object(c, a, "rightclickobj NAME ID", "right-click", &p, &o, e)) return false;
+        c.server().place_item(*p, PointedThing::object(o->id()));
         return true;
     }},
     {"fields", [](Console& c, const Args& a, std::string* e) {
