@@ -64,6 +64,15 @@ struct Rig {
         for (int i = 0; i < 100 && get_queue(s()).live > 0; ++i) queue::run_step(s(), 0.1);
     }
     void reset_counts() { c().get_count = c().swap_count = 0; }
+    // Turns the source at p on or off and times how long the circuit takes to settle.
+    void timed_switch(tv::Pos p, bool on) {
+        start();
+        put(p, on ? SRC_ON : SRC_OFF);
+        if (on) receptor_on(s(), p);
+        else receptor_off(s(), p);
+        drain();
+        stop();
+    }
     void start() { t0 = Clock::now(); }
     void stop() {
         case_ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
@@ -123,19 +132,11 @@ void BM_Chain2999OnOff(benchmark::State& st) {
     bool ok = true;
     for (auto _ : st) {
         r.reset_counts();
-        r.start();
-        r.put({0, 0, 0}, SRC_ON);
-        receptor_on(r.s(), {0, 0, 0});
-        r.drain();
-        r.stop();
+        r.timed_switch({0, 0, 0}, true);
         st.PauseTiming();
         ok = ok && all_named(r, wires, WIRE_ON);
         st.ResumeTiming();
-        r.start();
-        r.put({0, 0, 0}, SRC_OFF);
-        receptor_off(r.s(), {0, 0, 0});
-        r.drain();
-        r.stop();
+        r.timed_switch({0, 0, 0}, false);
         st.PauseTiming();
         ok = ok && all_named(r, wires, WIRE_OFF) && get_queue(r.s()).live == 0;
         st.ResumeTiming();
@@ -179,11 +180,7 @@ void mesh_off(benchmark::State& st, int n, bool second_source) {
     const int expect_after = within && !second_source ? 0 : powered;
     for (auto _ : st) {
         r.reset_counts();
-        r.start();
-        r.put({-1, 0, 0}, SRC_OFF);
-        receptor_off(r.s(), {-1, 0, 0});
-        r.drain();
-        r.stop();
+        r.timed_switch({-1, 0, 0}, false);
         st.PauseTiming();
         ok = ok && count_named(r, mesh, WIRE_ON) == expect_after && get_queue(r.s()).live == 0;
         r.put({-1, 0, 0}, SRC_ON);
@@ -217,11 +214,7 @@ void BM_RunFeeding1000Lamps(benchmark::State& st) {
     bool ok = true;
     for (auto _ : st) {
         r.reset_counts();
-        r.start();
-        r.put({0, 0, 0}, SRC_ON);
-        receptor_on(r.s(), {0, 0, 0});
-        r.drain();
-        r.stop();
+        r.timed_switch({0, 0, 0}, true);
         st.PauseTiming();
         ok = ok && all_named(r, lamps, LAMP_ON) && all_named(r, wires, WIRE_ON) && get_queue(r.s()).live == 0;
         r.put({0, 0, 0}, SRC_OFF);

@@ -3,8 +3,13 @@
 // generator packages make from an integer seed (same seed, same sequence).
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace tv {
+
+// A seed as written in settings: a whole number; a negative one stands for its 64-bit
+// pattern. False for anything else.
+bool parse_seed(const std::string& text, uint64_t* out);
 
 class PseudoRandom {
 public:

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/core/files.h"
+#include "engine/core/random.h"
 #include "engine/map/storage.h"
 
 namespace tv {
@@ -11,21 +12,6 @@ namespace tv {
 namespace {
 
 const char* const OWN_KEYS[] = {"world_name", "seed", "mg_name", "packages", "gametime", "timeofday"};
-
-bool parse_seed(const std::string& text, uint64_t* out) {
-    if (text.empty()) return false;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (*b == '-') {  // a negative seed stands for its 64-bit pattern
-        int64_t v = 0;
-        auto r = std::from_chars(b, e, v);
-        if (r.ec != std::errc() || r.ptr != e) return false;
-        *out = uint64_t(v);
-        return true;
-    }
-    auto r = std::from_chars(b, e, *out);
-    return r.ec == std::errc() && r.ptr == e;
-}
 
 // Shortest text that reads back as the same double.
 std::string exact_number(double d) {

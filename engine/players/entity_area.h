@@ -43,8 +43,12 @@ struct EntityArea {
     // Falling checks wait here while one is running, so a column falls without recursion.
     std::deque<Pos> falling_queue;
     bool falling_running = false;
-    // Node changes waiting for their falling check at the start of the next entity step.
-    std::set<Pos> falling_pending;
+    // Node changes waiting for their falling check at the start of the next entity step;
+    // repeats are dropped at the step (appending is what every set and swap pays).
+    std::vector<Pos> falling_pending;
+    size_t falling_compact_at = 4096;  // squeeze the repeats out when it grows past this
+    // Per content id, once the registry is frozen: 1 falling_node, 2 attached_node.
+    std::vector<uint8_t> fall_kinds;
 };
 
 EntityArea& entity_area(Server&);

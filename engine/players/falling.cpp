@@ -1,4 +1,5 @@
 // Falling nodes, attached nodes and the engine's own item and falling-node entities.
+#include <algorithm>
 #include <sstream>
 #include "engine/players/entity_area.h"
 #include "engine/server/internals.h"
@@ -54,13 +55,35 @@ bool attached_unsupported(Server& s, Pos p, const MapNode& n, const NodeDef& def
     return !s.registry().def_of(support.content).walkable;
 }
 
+constexpr uint8_t FALLS = 1, ATTACHED = 2;
+
+uint8_t fall_kind_of(const NodeDef& def) {
+    if (get_group(def.groups, "falling_node") != 0) return FALLS;
+    return get_group(def.groups, "attached_node") != 0 ? ATTACHED : 0;
+}
+
+// Group lookups by name cost more than the check itself; cached once definitions are fixed.
+uint8_t fall_kind(Server& s, content_t c) {
+    const Registry& reg = s.registry();
+    if (!reg.frozen()) return fall_kind_of(reg.def_of(c));
+    auto& kinds = entity_area(s).fall_kinds;
+    if (c >= kinds.size()) {
+        size_t from = kinds.size();
+        kinds.resize(std::max<size_t>(size_t(c) + 1, reg.content_count()));
+        for (size_t i = from; i < kinds.size(); ++i) kinds[i] = fall_kind_of(reg.def_of(content_t(i)));
+    }
+    return kinds[c];
+}
+
 void check_one(Server& s, Pos p) {
     MapNode n = s.map().get(p);
     if (n.content == CONTENT_IGNORE || n.content == CONTENT_AIR) return;
+    uint8_t kind = fall_kind(s, n.content);
+    if (!kind) return;
     const NodeDef& def = s.registry().def_of(n.content);
-    if (get_group(def.groups, "falling_node") != 0) {
+    if (kind == FALLS) {
         if (falling_unsupported(s, p, n)) s.spawn_falling_node(p);
-    } else if (get_group(def.groups, "attached_node") != 0) {
+    } else {
         if (attached_unsupported(s, p, n, def)) {
             Node node = s.get_node(p);
             s.remove_node(p);
@@ -86,12 +109,30 @@ void Server::check_for_falling(Pos p) {
     }
 }
 
-void falling_node_changed(Server& s, Pos p) { entity_area(s).falling_pending.insert(p); }
+namespace {
+// Each position once, in position order.
+void sort_unique(std::vector<Pos>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+}  // namespace
+
+void falling_node_changed(Server& s, Pos p) {
+    EntityArea& area = entity_area(s);
+    area.falling_pending.push_back(p);
+    // Many changes to the same few nodes between steps keep the list small.
+    if (area.falling_pending.size() >= area.falling_compact_at) {
+        sort_unique(area.falling_pending);
+        area.falling_compact_at = std::max<size_t>(4096, 2 * area.falling_pending.size());
+    }
+}
 
 void run_pending_falling_checks(Server& s) {
     EntityArea& area = entity_area(s);
-    std::set<Pos> work;
+    std::vector<Pos> work;
     work.swap(area.falling_pending);
+    area.falling_compact_at = 4096;
+    sort_unique(work);
     for (Pos p : work) s.check_for_falling(p);
 }
 

@@ -21,6 +21,16 @@ struct CraftRecipe {
     double additional_wear = 0.0;                   // toolrepair: fraction of 65535 (may be negative)
 };
 
+// A cooking recipe: input cooks to output in cooktime seconds.
+inline CraftRecipe cooking_recipe(std::string input, std::string output, double cooktime = CraftRecipe{}.cooktime) {
+    CraftRecipe r;
+    r.type = CraftRecipe::Type::cooking;
+    r.items = {std::move(input)};
+    r.output = std::move(output);
+    r.cooktime = cooktime;
+    return r;
+}
+
 struct CraftResult {
     ItemStack item;                         // empty when nothing matches (and for fuel)
     double time = 0;                        // cook or burn time; a fuel was found when > 0

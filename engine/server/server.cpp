@@ -38,25 +38,6 @@ Server::~Server() {
     in.reset();
 }
 
-namespace {
-
-bool parse_seed(const std::string& text, uint64_t* out) {
-    if (text.empty()) return false;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (*b == '-') {  // negative seeds wrap, as a 64-bit pattern
-        int64_t v = 0;
-        auto r = std::from_chars(b, e, v);
-        if (r.ec != std::errc() || r.ptr != e) return false;
-        *out = uint64_t(v);
-        return true;
-    }
-    auto r = std::from_chars(b, e, *out);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
-}  // namespace
-
 bool Server::start() {
     if (running_) return true;
     if (!loaded_packages_.empty()) {

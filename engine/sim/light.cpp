@@ -166,6 +166,117 @@ public:
 
     std::vector<Pos>& dark() { return dark_; }
 
+    // The box's own light, in flat arrays with one cell of padding round the box: a cell's
+    // kind packs the source (low nibble) with what passes; padding is marked OUT and
+    // stands for the loaded map beyond, reached through node().
+    static constexpr uint8_t K_PASSES = 0x10, K_SUN = 0x20, K_OUT = 0x40;
+    static uint8_t pack(const Kind& k) { return uint8_t(k.source | (k.passes ? K_PASSES : 0) | (k.sun ? K_SUN : 0)); }
+    struct Box {
+        Pos minp;
+        int nx, ny, nz, px, py, sy, sz;
+        std::vector<uint8_t> kind, light;
+        std::array<int, 6> step;
+        bool inside(Pos p) const {
+            return unsigned(p.x - minp.x) < unsigned(nx) && unsigned(p.y - minp.y) < unsigned(ny) &&
+                   unsigned(p.z - minp.z) < unsigned(nz);
+        }
+        int cell(Pos p) const { return ((p.z - minp.z + 1) * py + (p.y - minp.y + 1)) * px + (p.x - minp.x + 1); }
+        Pos pos(int i) const { return {minp.x + i % px - 1, minp.y + (i / px) % py - 1, minp.z + i / sz - 1}; }
+    };
+
+    // The light a box cell's neighbour at Pos np gets from level (the map beyond the box).
+    void raise_outside(Pos np, const Pos& d, int level, int bank) {
+        MapNode* n = node(np);
+        if (!n) return;
+        int l = given(level, d, kind(n->content), bank);
+        if (l > get_light(*n, bank)) {
+            set_light(*n, bank, l);
+            if (l > 1) buckets_[l].push_back(np);
+        }
+    }
+
+    // relight() for a box whose cells are all dark: the dark list and buckets hold the map
+    // beyond it; `sky` marks the top-layer columns under unloaded space.
+    void relight_box(Box& box, int bank, const std::vector<uint8_t>& sky, bool any_source) {
+        for (Pos p : dark_) {
+            MapNode* n = node(p);
+            int l = source(p, kind(n->content), bank);
+            if (l > get_light(*n, bank)) { set_light(*n, bank, l); seed(p, l); }
+        }
+        dark_.clear();
+        uint8_t* L = box.light.data();
+        const uint8_t* K = box.kind.data();
+        std::fill(box.light.begin(), box.light.end(), 0);
+        auto& ib = cell_buckets_;
+        if (any_source)
+            for (int z = 0; z < box.nz; ++z)
+                for (int y = 0; y < box.ny; ++y) {
+                    int i = ((z + 1) * box.py + (y + 1)) * box.px + 1;
+                    for (int x = 0; x < box.nx; ++x, ++i)
+                        if (int src = K[i] & 0x0f; src) {
+                            L[i] = uint8_t(src);
+                            if (src > 1) ib[src].push_back(i);
+                        }
+                }
+        auto spread_cell = [&](int i, int level) {
+            for (int d = 0; d < 6; ++d) {
+                int j = i + box.step[d];
+                uint8_t k = K[j];
+                if (k & K_OUT) { raise_outside(box.pos(j), SIX[d], level, bank); continue; }
+                if (!(k & K_PASSES)) continue;
+                int l = (bank == DAY && level == LIGHT_SUN && d == 0 && (k & K_SUN)) ? LIGHT_SUN : level - 1;
+                if (l > L[j]) {
+                    L[j] = uint8_t(l);
+                    if (l > 1) ib[l].push_back(j);
+                }
+            }
+        };
+        if (bank == DAY) {
+            // Straight down from open sky, as the spread at 15 would go; then each lit
+            // column spreads sideways at once rather than through the bucket.
+            auto column = [&](int z, int x) { return ((z + 1) * box.py + box.ny) * box.px + x + 1; };
+            for (int pass = 0; pass < 2; ++pass)
+                for (int z = 0; z < box.nz; ++z)
+                    for (int x = 0; x < box.nx; ++x) {
+                        if (!sky[size_t(z) * box.nx + x]) continue;
+                        int i = column(z, x);
+                        for (int y = box.ny - 1; y >= 0 && (K[i] & K_SUN); --y, i -= box.sy) {
+                            if (pass == 0) L[i] = LIGHT_SUN;
+                            else spread_cell(i, LIGHT_SUN);
+                        }
+                    }
+        }
+        for (int level = LIGHT_SUN; level > 1; --level) {
+            auto& cells = ib[level];
+            auto& poses = buckets_[level];
+            while (!cells.empty() || !poses.empty()) {
+                if (!cells.empty()) {
+                    int i = cells.back();
+                    cells.pop_back();
+                    if (L[i] == level) spread_cell(i, level);
+                    continue;
+                }
+                Pos q = poses.back();
+                poses.pop_back();
+                MapNode* qn = node(q);
+                if (!qn || get_light(*qn, bank) != level) continue;
+                for (int d = 0; d < 6; ++d) {
+                    Pos np = q + SIX[d];
+                    if (!box.inside(np)) { raise_outside(np, SIX[d], level, bank); continue; }
+                    int j = box.cell(np);
+                    uint8_t k = K[j];
+                    if (!(k & K_PASSES)) continue;
+                    int l = (bank == DAY && level == LIGHT_SUN && d == 0 && (k & K_SUN)) ? LIGHT_SUN : level - 1;
+                    if (l > L[j]) {
+                        L[j] = uint8_t(l);
+                        if (l > 1) ib[l].push_back(j);
+                    }
+                }
+            }
+        }
+    }
+    std::array<std::vector<int>, LIGHT_SUN + 1> cell_buckets_;
+
 private:
     Server& s_;
     LightArea& area_;
@@ -266,6 +377,121 @@ void relight_blocks(Server& s, const std::vector<Pos>& blockposes, bool fresh) {
         }
         pass.relight(bank);
     }
+}
+
+bool light_fresh_box(Server& s, Pos a, Pos b) {
+    std::vector<MapBlock*> blocks;
+    for (int z = a.z; z <= b.z; ++z)
+        for (int y = a.y; y <= b.y; ++y)
+            for (int x = a.x; x <= b.x; ++x) {
+                MapBlock* m = s.map().get_block({x, y, z});
+                if (!m) return false;
+                const MapBlock& cm = *m;
+                for (const MapNode& n : cm.nodes())
+                    if (n.param1) return false;
+                blocks.push_back(m);
+            }
+    LightPass pass(s);
+    LightPass::Box box;
+    box.minp = block_origin(a);
+    box.nx = (b.x - a.x + 1) * BLOCK_SIZE;
+    box.ny = (b.y - a.y + 1) * BLOCK_SIZE;
+    box.nz = (b.z - a.z + 1) * BLOCK_SIZE;
+    box.px = box.nx + 2;
+    box.py = box.ny + 2;
+    box.sy = box.px;
+    box.sz = box.px * box.py;
+    box.step = {-box.sy, box.sy, -1, 1, -box.sz, box.sz};
+    size_t cells = size_t(box.sz) * (box.nz + 2);
+    box.kind.assign(cells, LightPass::K_OUT);
+    box.light.assign(cells, 0);
+    // Kinds by content id, packed; ids past the table (not yet registered) go the slow way.
+    std::vector<uint8_t> packed(s.registry().content_count());
+    for (size_t c = 0; c < packed.size(); ++c) packed[c] = LightPass::pack(pass.kind(content_t(c)));
+    const uint8_t* table = packed.data();
+    const size_t known = packed.size();
+    uint8_t all = 0;
+    for (MapBlock* m : blocks) {
+        Pos o = block_origin(m->pos()) - box.minp;
+        const MapBlock& cm = *m;
+        const auto& nodes = cm.nodes();
+        for (int z = 0; z < BLOCK_SIZE; ++z)
+            for (int y = 0; y < BLOCK_SIZE; ++y) {
+                int i = ((o.z + z + 1) * box.py + (o.y + y + 1)) * box.px + o.x + 1;
+                const MapNode* row = &nodes[size_t(MapBlock::index(0, y, z))];
+                uint8_t* out = &box.kind[size_t(i)];
+                for (int x = 0; x < BLOCK_SIZE; ++x) {
+                    content_t c = row[x].content;
+                    uint8_t k = c < known ? table[c] : LightPass::pack(pass.kind(c));
+                    out[x] = k;
+                    all |= k;
+                }
+            }
+    }
+    const bool any_source = (all & 0x0f) != 0;
+    // Open sky over the top layer where the block above is not loaded.
+    std::vector<uint8_t> sky(size_t(box.nx) * box.nz, 0);
+    for (int bz = a.z; bz <= b.z; ++bz)
+        for (int bx = a.x; bx <= b.x; ++bx)
+            if (!pass.loaded_block({bx, b.y + 1, bz}))
+                for (int z = 0; z < BLOCK_SIZE; ++z)
+                    for (int x = 0; x < BLOCK_SIZE; ++x)
+                        sky[size_t((bz - a.z) * BLOCK_SIZE + z) * box.nx + (bx - a.x) * BLOCK_SIZE + x] = 1;
+    std::vector<uint8_t> day;
+    for (int bank : {DAY, NIGHT}) {
+        std::vector<std::pair<Pos, int>> queue;
+        // The block below had open sky where the box now stands.
+        if (bank == DAY)
+            for (MapBlock* m : blocks) {
+                Pos below = m->pos() + DOWN;
+                if (below.y >= a.y) continue;
+                MapBlock* u = pass.block(below);
+                if (!u) continue;
+                Pos uo = block_origin(below);
+                for (int z = 0; z < BLOCK_SIZE; ++z)
+                    for (int x = 0; x < BLOCK_SIZE; ++x) {
+                        MapNode& n = u->at(MapBlock::index(x, BLOCK_SIZE - 1, z));
+                        if (get_light(n, bank) == LIGHT_SUN) {
+                            set_light(n, bank, 0);
+                            Pos p = uo + Pos{x, BLOCK_SIZE - 1, z};
+                            queue.push_back({p, LIGHT_SUN});
+                            pass.dark().push_back(p);
+                        }
+                    }
+            }
+        pass.unlight(queue, bank);
+        // Light of the neighbouring blocks spreads in across the faces.
+        for (MapBlock* m : blocks) {
+            Pos bp = m->pos(), o = block_origin(bp);
+            for (const Pos& d : SIX) {
+                Pos nb = bp + d;
+                bool in_box = nb.x >= a.x && nb.x <= b.x && nb.y >= a.y && nb.y <= b.y && nb.z >= a.z && nb.z <= b.z;
+                if (in_box || !pass.loaded_block(nb)) continue;
+                for (int i = 0; i < BLOCK_SIZE; ++i)
+                    for (int j = 0; j < BLOCK_SIZE; ++j) {
+                        Pos f;
+                        if (d.x) f = {d.x > 0 ? BLOCK_SIZE : -1, i, j};
+                        else if (d.y) f = {i, d.y > 0 ? BLOCK_SIZE : -1, j};
+                        else f = {i, j, d.z > 0 ? BLOCK_SIZE : -1};
+                        Pos p = o + f;
+                        if (MapNode* n = pass.node(p)) pass.seed(p, get_light(*n, bank));
+                    }
+            }
+        }
+        pass.relight_box(box, bank, sky, any_source);
+        if (bank == DAY) day.swap(box.light), box.light.assign(cells, 0);
+    }
+    for (MapBlock* m : blocks) {
+        Pos o = block_origin(m->pos()) - box.minp;
+        auto& nodes = m->nodes();
+        for (int z = 0; z < BLOCK_SIZE; ++z)
+            for (int y = 0; y < BLOCK_SIZE; ++y) {
+                size_t i = size_t(((o.z + z + 1) * box.py + (o.y + y + 1)) * box.px + o.x + 1);
+                MapNode* row = &nodes[size_t(MapBlock::index(0, y, z))];
+                for (int x = 0; x < BLOCK_SIZE; ++x) row[x].param1 = uint8_t(day[i + x] | (box.light[i + x] << 4));
+            }
+    }
+    return true;
 }
 
 }  // namespace tv

@@ -52,5 +52,10 @@ void update_light_at(Server&, Pos p, const NodeDef& olddef, const NodeDef& newde
 // away first. fresh: the blocks have just arrived (nothing around was lit through them),
 // so only the open sky they close over the block below needs taking away.
 void relight_blocks(Server&, const std::vector<Pos>& blockposes, bool fresh = false);
+// Gives the same light as relight_blocks over the box of blocks a..b (in z, y, x order),
+// faster, for blocks that hold no light yet (just generated): it works on flat arrays of
+// the box. Returns false, having changed nothing, when a block of the box is missing or
+// already holds some light; the caller then takes relight_blocks.
+bool light_fresh_box(Server&, Pos a, Pos b);
 
 }  // namespace tv

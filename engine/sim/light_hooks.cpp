@@ -25,7 +25,7 @@ void light_area_generated(Server& s, Pos minp, Pos maxp) {
     for (int z = a.z; z <= b.z; ++z)
         for (int y = a.y; y <= b.y; ++y)
             for (int x = a.x; x <= b.x; ++x) blocks.push_back({x, y, z});
-    relight_blocks(s, blocks);
+    if (!light_fresh_box(s, a, b)) relight_blocks(s, blocks);
     for (Pos bp : blocks)
         if (MapBlock* b = s.map().get_block(bp)) queue_block_liquids(s, *b);
 }

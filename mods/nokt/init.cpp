@@ -1,4 +1,5 @@
 #include "mods/nokt/init.h"
+#include "mods/nokt/themed.h"
 
 namespace nokt {
 
@@ -14,13 +15,15 @@ void register_spawn(tv::Server& s, const std::string& name, std::vector<std::str
                               max_height);
 }
 
-tv::PackageDef package() {
+tv::PackageDef themed_package(const char* name, const char* folder, void (*load_overworld)(tv::Server&)) {
     tv::PackageDef def;
-    def.name = "nokt";
-    def.folder = TV_PACKAGE_DIR;
+    def.name = name;
+    def.folder = folder;
     def.depends = {"default"};
-    def.init = [](tv::Server& s) { load_overworld(s); };
+    def.init = [load_overworld](tv::Server& s) { load_overworld(s); };
     return def;
 }
+
+tv::PackageDef package() { return themed_package("nokt", TV_PACKAGE_DIR, load_overworld); }
 
 }  // namespace nokt

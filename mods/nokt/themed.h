@@ -4,6 +4,7 @@
 // themed package registers its creatures through the same calls.
 #include <string>
 #include <vector>
+#include "engine/server/package.h"
 #include "mods/creatures/creatures.h"
 
 namespace nokt {
@@ -33,6 +34,9 @@ void register_themed(tv::Server&, const CreatureTable&, const ThemedCreature&, b
 
 // A spawner's periodic rule once it fires at `spawner`: the creature it added, or nullptr.
 tv::Entity* spawner_action(tv::Server&, const std::string& creature, int light_cap, tv::Pos spawner);
+
+// A themed package: its name, folder and overworld, on the default game.
+tv::PackageDef themed_package(const char* name, const char* folder, void (*load_overworld)(tv::Server&));
 
 constexpr double SPAWNER_PLAYER_RANGE = 30;
 constexpr int SPAWNER_CREATURE_LIMIT = 8;

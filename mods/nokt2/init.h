@@ -7,13 +7,14 @@
 #include "engine/server/package.h"
 #include "engine/server/server.h"
 #include "mods/creatures/creatures.h"
+#include "mods/nokt/init.h"
 
 namespace nokt2 {
 
 tv::PackageDef package();
 
-void register_mob(tv::Server&, const std::string& name, creatures::MobDef def);
-void register_spawn(tv::Server&, const std::string& name, std::vector<std::string> nodes, int max_light,
-                    int min_light, int chance, int active_object_count, int max_height);
+// The same two operations as the first themed package's table.
+using nokt::register_mob;
+using nokt::register_spawn;
 
 }  // namespace nokt2

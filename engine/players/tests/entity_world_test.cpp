@@ -3,22 +3,14 @@
 #include <cmath>
 #include "engine/players/entity_area.h"
 #include "engine/players/player_area.h"
-#include "engine/sim/tests/world_fixture.h"
+#include "engine/sim/tests/floor_world.h"
 
 using namespace tv;
 using namespace world_fixture;
 
 namespace {
 
-// Blocks x, z -1..0 and y 0 with a stone floor at y 0.
-struct EntityWorld : ::testing::Test {
-    tv::testing::TestWorld w{{world_package()}, {}, quiet_world()};
-    Server& s() { return w.server(); }
-    void SetUp() override {
-        ASSERT_TRUE(w.started()) << w.server().error();
-        make_blocks(s(), {-16, 0, -16}, {15, 15, 15});
-        fill(s(), {-16, 0, -16}, {15, 0, 15}, "wt:stone");
-    }
+struct EntityWorld : FloorWorld {
     std::vector<std::string> objects_near(Vec3 p, double r) {
         std::vector<std::string> out;
         for (Object* o : s().objects_inside_radius(p, r)) out.push_back(object_line(*o));

@@ -1,21 +1,14 @@
 // Falling nodes fall and land; attached nodes that lose their support drop as items.
 #include <gtest/gtest.h>
 #include "engine/players/entity_area.h"
-#include "engine/sim/tests/world_fixture.h"
+#include "engine/sim/tests/floor_world.h"
 
 using namespace tv;
 using namespace world_fixture;
 
 namespace {
 
-struct FallingWorld : ::testing::Test {
-    tv::testing::TestWorld w{{world_package()}, {}, quiet_world()};
-    Server& s() { return w.server(); }
-    void SetUp() override {
-        ASSERT_TRUE(w.started()) << w.server().error();
-        make_blocks(s(), {-16, 0, -16}, {15, 15, 15});
-        fill(s(), {-16, 0, -16}, {15, 0, 15}, "wt:stone");
-    }
+struct FallingWorld : FloorWorld {
     std::string name_at(Pos p) { return s().get_node(p).name; }
     // Item stacks lying in the world, as item strings.
     std::vector<std::string> items() {

@@ -1,20 +1,13 @@
 // Light from sources and the sun, by time of day, and kept right as nodes change.
 #include <gtest/gtest.h>
-#include "world_fixture.h"
+#include "engine/sim/tests/floor_world.h"
 
 using namespace tv;
 using namespace world_fixture;
 
 namespace {
 
-// Blocks x, z -1..0 and y 0: nodes -16..15, 0..15, -16..15, with open sky above.
-struct LightWorld : ::testing::Test {
-    tv::testing::TestWorld w{{world_package()}, {}, quiet_world()};
-    Server& s() { return w.server(); }
-    void SetUp() override {
-        ASSERT_TRUE(w.started()) << w.server().error();
-        make_blocks(s(), {-16, 0, -16}, {15, 15, 15});
-    }
+struct LightWorld : OpenWorld {
     int day(Pos p) { return s().get_node_light(p, 0.5).value_or(-1); }
     int night(Pos p) { return s().get_node_light(p, 0.0).value_or(-1); }
 };

@@ -2,21 +2,17 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include "engine/sim/liquid_area.h"
-#include "world_fixture.h"
+#include "engine/sim/tests/floor_world.h"
 
 using namespace tv;
 using namespace world_fixture;
 
 namespace {
 
-// Blocks x, z -1..0 and y 0, with a stone floor at y 0.
-struct LiquidWorld : ::testing::Test {
-    tv::testing::TestWorld w{{world_package()}, {}, quiet_world()};
-    Server& s() { return w.server(); }
+struct LiquidWorld : FloorWorld {
     void SetUp() override {
-        ASSERT_TRUE(w.started()) << w.server().error();
-        make_blocks(s(), {-16, 0, -16}, {15, 15, 15});
-        fill(s(), {-16, 0, -16}, {15, 0, 15}, "wt:stone");
+        FloorWorld::SetUp();
+        if (HasFatalFailure()) return;
         s().run_for(1.0);  // nothing queued from the floor remains
     }
     Node at(Pos p) { return s().get_node(p); }

@@ -8,6 +8,7 @@
 #include "app/catalogue.h"
 #include "engine/testing/test_world.h"
 #include "mods/creatures/creatures.h"
+#include "mods/creatures/tests/world_objects.h"
 
 namespace creatures_test {
 
@@ -123,25 +124,6 @@ inline tv::Entity* add(tv::testing::TestWorld& w, const std::string& name, tv::V
     tv::Entity* e = w.server().add_entity(at, name, data);
     EXPECT_NE(e, nullptr) << name;
     return e;
-}
-
-// Live creatures of a kind anywhere in the loaded world.
-inline std::vector<tv::Entity*> all_of(tv::testing::TestWorld& w, const std::string& name) {
-    std::vector<tv::Entity*> out;
-    for (tv::Object* o : w.server().objects_inside_radius({0, 0, 0}, 1000))
-        if (tv::Entity* e = o->as_entity(); e && e->name() == name) out.push_back(e);
-    return out;
-}
-
-inline int count_items(tv::testing::TestWorld& w, const std::string& item) {
-    int count = 0;
-    for (tv::Object* o : w.server().objects_inside_radius({0, 0, 0}, 1000)) {
-        tv::Entity* e = o->as_entity();
-        if (!e || e->name() != "__builtin:item") continue;
-        tv::ItemStack st = tv::ItemStack::from_string(e->logic().get_staticdata(w.server(), *e));
-        if (st.name == item) count += st.count;
-    }
-    return count;
 }
 
 }  // namespace creatures_test

@@ -14,15 +14,6 @@ const Material MATERIALS[] = {
     {"duroruze_materials:silicon", "Silicon", "kervo_silicon.png"},
 };
 
-tv::CraftRecipe cooking(std::string input, std::string output, double cooktime) {
-    tv::CraftRecipe r;
-    r.type = tv::CraftRecipe::Type::cooking;
-    r.items = {std::move(input)};
-    r.output = std::move(output);
-    r.cooktime = cooktime;
-    return r;
-}
-
 void init(tv::Server& s) {
     tv::Registry& reg = s.registry();
     for (const Material& m : MATERIALS) {
@@ -32,8 +23,8 @@ void init(tv::Server& s) {
         def.inventory_image = m.image;
         reg.register_craftitem(def);
     }
-    reg.register_craft(cooking("default:sapling", "duroruze_materials:glue 2", 2));
-    reg.register_craft(cooking("duroruze_materials:glue", "duroruze_materials:fiber 6", 4));
+    reg.register_craft(tv::cooking_recipe("default:sapling", "duroruze_materials:glue 2", 2));
+    reg.register_craft(tv::cooking_recipe("duroruze_materials:glue", "duroruze_materials:fiber 6", 4));
     tv::CraftRecipe silicon;
     silicon.output = "duroruze_materials:silicon 4";
     silicon.recipe = {{"default:sand", "default:sand"}, {"default:sand", "default:steel_ingot"}};

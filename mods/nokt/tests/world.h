@@ -9,6 +9,7 @@
 #include "engine/sim/scheduler.h"
 #include "engine/testing/test_world.h"
 #include "mods/creatures/creatures.h"
+#include "mods/creatures/tests/world_objects.h"
 #include "mods/nokt/themed.h"
 
 namespace nokt_test {
@@ -31,30 +32,14 @@ inline std::unique_ptr<tv::testing::TestWorld> themed_world(Settings extra = {})
     return w;
 }
 
-inline std::vector<tv::Entity*> all_of(tv::testing::TestWorld& w, const std::string& name) {
-    std::vector<tv::Entity*> out;
-    for (tv::Object* o : w.server().objects_inside_radius({0, 0, 0}, 1000))
-        if (tv::Entity* e = o->as_entity(); e && e->name() == name) out.push_back(e);
-    return out;
-}
+using creatures_test::all_of;
+using creatures_test::count_items;
 
 inline std::vector<std::string> creature_names(tv::testing::TestWorld& w) {
     std::vector<std::string> out;
     for (tv::Object* o : w.server().objects_inside_radius({0, 0, 0}, 1000))
         if (creatures::mob_of(o)) out.push_back(o->as_entity()->name());
     return out;
-}
-
-// Items lying in the world, by name.
-inline int count_items(tv::testing::TestWorld& w, const std::string& item) {
-    int count = 0;
-    for (tv::Object* o : w.server().objects_inside_radius({0, 0, 0}, 1000)) {
-        tv::Entity* e = o->as_entity();
-        if (!e || e->name() != "__builtin:item") continue;
-        tv::ItemStack st = tv::ItemStack::from_string(e->logic().get_staticdata(w.server(), *e));
-        if (st.name == item) count += st.count;
-    }
-    return count;
 }
 
 inline const tv::AbmDef* rule_labelled(tv::testing::TestWorld& w, const std::string& label) {

@@ -121,28 +121,19 @@ void reshape_hook(tv::Server& s, tv::Pos pos, const tv::Node& node) {
     if (def && def->ext.has<DeviceDef>()) update_autoconnect(s, pos);
 }
 
-tv::CraftRecipe cooking(std::string input, std::string output, double cooktime) {
-    tv::CraftRecipe r;
-    r.type = tv::CraftRecipe::Type::cooking;
-    r.items = {std::move(input)};
-    r.output = std::move(output);
-    r.cooktime = cooktime;
-    return r;
-}
-
 void register_recipes(tv::Server& s) {
     tv::Registry& reg = s.registry();
     if (reg.node("default:stone_with_mese")) {
-        reg.register_craft(cooking("default:mese_crystal_fragment", PLAIN_WIRE + " 2", 3));
-        reg.register_craft(cooking("default:mese_crystal", PLAIN_WIRE + " 18", 15));
-        reg.register_craft(cooking("default:mese", PLAIN_WIRE + " 162", 30));
+        reg.register_craft(tv::cooking_recipe("default:mese_crystal_fragment", PLAIN_WIRE + " 2", 3));
+        reg.register_craft(tv::cooking_recipe("default:mese_crystal", PLAIN_WIRE + " 18", 15));
+        reg.register_craft(tv::cooking_recipe("default:mese", PLAIN_WIRE + " 162", 30));
     } else {
         tv::CraftRecipe r;
         r.output = PLAIN_WIRE + " 18";
         r.recipe = {{"default:mese"}};
         reg.register_craft(r);
     }
-    reg.register_craft(cooking("default:mese_crystal", PLAIN_WIRE + " 16", tv::CraftRecipe{}.cooktime));
+    reg.register_craft(tv::cooking_recipe("default:mese_crystal", PLAIN_WIRE + " 16"));
 }
 
 }  // namespace
