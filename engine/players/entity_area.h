@@ -25,10 +25,12 @@
 // their parent's position plus the attachment offset, in tenths of a node (offset 0, 5, 0
 // sits half a node up); a parent that is gone lets them go. Removed entities leave the
 // object table at the end of the step.
+#include <array>
 #include <deque>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "engine/map/mapblock.h"
 #include "engine/server/server.h"
@@ -43,10 +45,15 @@ struct EntityArea {
     // Falling checks wait here while one is running, so a column falls without recursion.
     std::deque<Pos> falling_queue;
     bool falling_running = false;
-    // Node changes waiting for their falling check at the start of the next entity step;
-    // repeats are dropped at the step (appending is what every set and swap pays).
-    std::vector<Pos> falling_pending;
-    size_t falling_compact_at = 4096;  // squeeze the repeats out when it grows past this
+    // Node changes waiting for their falling check at the start of the next entity step:
+    // one bit a node, by block, since every set and swap lands here.
+    struct PendingChecks {
+        std::unordered_map<Pos, std::array<uint64_t, NODES_PER_BLOCK / 64>, PosHash> blocks;
+        Pos last_block;
+        std::array<uint64_t, NODES_PER_BLOCK / 64>* last = nullptr;
+        void add(Pos p);
+        std::vector<Pos> take();  // each position once, in position order; empties the set
+    } falling_pending;
     // Per content id, once the registry is frozen: 1 falling_node, 2 attached_node.
     std::vector<uint8_t> fall_kinds;
 };

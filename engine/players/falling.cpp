@@ -1,5 +1,6 @@
 // Falling nodes, attached nodes and the engine's own item and falling-node entities.
 #include <algorithm>
+#include <bit>
 #include <sstream>
 #include "engine/players/entity_area.h"
 #include "engine/server/internals.h"
@@ -109,31 +110,37 @@ void Server::check_for_falling(Pos p) {
     }
 }
 
-namespace {
-// Each position once, in position order.
-void sort_unique(std::vector<Pos>& v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-}  // namespace
-
-void falling_node_changed(Server& s, Pos p) {
-    EntityArea& area = entity_area(s);
-    area.falling_pending.push_back(p);
-    // Many changes to the same few nodes between steps keep the list small.
-    if (area.falling_pending.size() >= area.falling_compact_at) {
-        sort_unique(area.falling_pending);
-        area.falling_compact_at = std::max<size_t>(4096, 2 * area.falling_pending.size());
+void EntityArea::PendingChecks::add(Pos p) {
+    Pos bp = block_of(p);
+    if (!last || bp != last_block) {
+        last = &blocks.try_emplace(bp).first->second;
+        last_block = bp;
     }
+    Pos o = p - block_origin(bp);
+    int i = MapBlock::index(o.x, o.y, o.z);
+    (*last)[size_t(i >> 6)] |= uint64_t(1) << (i & 63);
 }
+
+std::vector<Pos> EntityArea::PendingChecks::take() {
+    std::vector<Pos> out;
+    for (const auto& [bp, bits] : blocks) {
+        Pos o = block_origin(bp);
+        for (size_t w = 0; w < bits.size(); ++w)
+            for (uint64_t word = bits[w]; word; word &= word - 1) {
+                int i = int(w * 64) + std::countr_zero(word);
+                out.push_back(o + Pos{i % BLOCK_SIZE, (i / BLOCK_SIZE) % BLOCK_SIZE, i / (BLOCK_SIZE * BLOCK_SIZE)});
+            }
+    }
+    blocks.clear();
+    last = nullptr;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void falling_node_changed(Server& s, Pos p) { entity_area(s).falling_pending.add(p); }
 
 void run_pending_falling_checks(Server& s) {
-    EntityArea& area = entity_area(s);
-    std::vector<Pos> work;
-    work.swap(area.falling_pending);
-    area.falling_compact_at = 4096;
-    sort_unique(work);
-    for (Pos p : work) s.check_for_falling(p);
+    for (Pos p : entity_area(s).falling_pending.take()) s.check_for_falling(p);
 }
 
 bool Server::spawn_falling_node(Pos p) {

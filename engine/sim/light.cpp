@@ -218,8 +218,9 @@ public:
                             if (src > 1) ib[src].push_back(i);
                         }
                 }
-        auto spread_cell = [&](int i, int level) {
+        auto spread_cell = [&](int i, int level, unsigned skip = 0) {
             for (int d = 0; d < 6; ++d) {
+                if (skip >> d & 1) continue;
                 int j = i + box.step[d];
                 uint8_t k = K[j];
                 if (k & K_OUT) { raise_outside(box.pos(j), SIX[d], level, bank); continue; }
@@ -241,8 +242,10 @@ public:
                         if (!sky[size_t(z) * box.nx + x]) continue;
                         int i = column(z, x);
                         for (int y = box.ny - 1; y >= 0 && (K[i] & K_SUN); --y, i -= box.sy) {
-                            if (pass == 0) L[i] = LIGHT_SUN;
-                            else spread_cell(i, LIGHT_SUN);
+                            if (pass == 0) { L[i] = LIGHT_SUN; continue; }
+                            // Up is the column (or unloaded sky), down the column while it lasts.
+                            bool more = y > 0 && (K[i - box.sy] & K_SUN);
+                            spread_cell(i, LIGHT_SUN, 2u | (more ? 1u : 0u));
                         }
                     }
         }
@@ -429,6 +432,16 @@ bool light_fresh_box(Server& s, Pos a, Pos b) {
             }
     }
     const bool any_source = (all & 0x0f) != 0;
+    // Padding in blocks that are not loaded holds nothing to light: it is marked as a
+    // node that stops light, so the spread never looks there.
+    for (int z = -1; z <= box.nz; ++z)
+        for (int y = -1; y <= box.ny; ++y) {
+            bool whole_row = z < 0 || z == box.nz || y < 0 || y == box.ny;
+            for (int x = -1; x <= box.nx; x += whole_row ? 1 : box.nx + 1) {
+                Pos p = box.minp + Pos{x, y, z};
+                if (!pass.loaded_block(block_of(p))) box.kind[size_t(box.cell(p))] = 0;
+            }
+        }
     // Open sky over the top layer where the block above is not loaded.
     std::vector<uint8_t> sky(size_t(box.nx) * box.nz, 0);
     for (int bz = a.z; bz <= b.z; ++bz)
