@@ -21,6 +21,10 @@ void place_ore(const CompiledOre& ore, ChunkBuffer& buf, PseudoRandom& rng) {
     // The remainder gets its share as a chance of one more cluster.
     if (rng.next(0, ore.scarcity - 1) < volume % ore.scarcity) ++clusters;
     int64_t cube = int64_t(size) * size * size;
+    // The noise never exceeds this; nodes far enough from the centre fail whatever it says,
+    // so it is not evaluated there (a margin keeps rounding from deciding).
+    double noise_top = ore.noise ? ore.noise->params().offset + std::fabs(ore.noise->params().scale) * ore.noise->amplitude() + 1e-6
+                                 : 0.5;
     for (int64_t n = 0; n < clusters; ++n) {
         Pos c{int(rng.next(buf.minp.x, buf.maxp.x - size + 1)), int(rng.next(y_min, std::max(y_min, y_max - size + 1))),
               int(rng.next(buf.minp.z, buf.maxp.z - size + 1))};
@@ -36,7 +40,9 @@ void place_ore(const CompiledOre& ore, ChunkBuffer& buf, PseudoRandom& rng) {
                     if (!column_allows(ore.biomes, buf.biome[buf.column(p.x, p.z)])) continue;
                     if (ore.blob) {
                         double ex = (dx - centre) / radius, ey = (dy - centre) / radius, ez = (dz - centre) / radius;
-                        double v = (ore.noise ? ore.noise->at(p.x, p.y, p.z) : 0.5) - (ex * ex + ey * ey + ez * ez);
+                        double q = ex * ex + ey * ey + ez * ez;
+                        if (ore.noise && noise_top - q <= ore.threshold) continue;
+                        double v = (ore.noise ? ore.noise->at(p.x, p.y, p.z) : 0.5) - q;
                         if (v <= ore.threshold) continue;
                     }
                     node.content = ore.ore;

@@ -92,32 +92,48 @@ Layers biome_layers(const MapgenState& st, const CompiledBiome& bm) {
 // Cave noise on a coarse lattice, read back with trilinear interpolation.
 struct CaveField {
     std::vector<float> a, b;
-    void fill(const Shape& s, Pos minp) {
-        a.resize(size_t(kCaveLattice) * kCaveLattice * kCaveLattice);
-        b.resize(a.size());
-        size_t i = 0;
+    static size_t idx(int x, int y, int z) { return (size_t(z) * kCaveLattice + y) * kCaveLattice + x; }
+    // top: per lattice column (x fastest), the highest lattice y read back; -1 for none.
+    // Only those points are evaluated.
+    void fill(const Shape& s, Pos minp, const std::vector<int>* top = nullptr) {
+        a.assign(size_t(kCaveLattice) * kCaveLattice * kCaveLattice, 0.0f);
+        b.assign(a.size(), 0.0f);
         for (int z = 0; z < kCaveLattice; ++z)
-            for (int y = 0; y < kCaveLattice; ++y)
-                for (int x = 0; x < kCaveLattice; ++x, ++i) {
+            for (int x = 0; x < kCaveLattice; ++x) {
+                int ytop = top ? (*top)[size_t(z) * kCaveLattice + x] : kCaveLattice - 1;
+                for (int y = 0; y <= ytop; ++y) {
+                    size_t i = idx(x, y, z);
                     double px = minp.x + x * kCaveStep, py = minp.y + y * kCaveStep, pz = minp.z + z * kCaveStep;
                     a[i] = float(s.cave1.at(px, py, pz));
                     b[i] = float(s.cave2.at(px, py, pz));
                 }
+            }
     }
-    bool hollow(int lx, int ly, int lz) const {
-        int x0 = lx / kCaveStep, y0 = ly / kCaveStep, z0 = lz / kCaveStep;
-        float fx = float(lx % kCaveStep) / kCaveStep, fy = float(ly % kCaveStep) / kCaveStep,
-              fz = float(lz % kCaveStep) / kCaveStep;
-        auto at = [&](const std::vector<float>& v) {
-            auto idx = [&](int x, int y, int z) { return (size_t(z) * kCaveLattice + y) * kCaveLattice + x; };
-            auto lerp = [](float p, float q, float t) { return p + (q - p) * t; };
-            float c00 = lerp(v[idx(x0, y0, z0)], v[idx(x0 + 1, y0, z0)], fx);
-            float c10 = lerp(v[idx(x0, y0 + 1, z0)], v[idx(x0 + 1, y0 + 1, z0)], fx);
-            float c01 = lerp(v[idx(x0, y0, z0 + 1)], v[idx(x0 + 1, y0, z0 + 1)], fx);
-            float c11 = lerp(v[idx(x0, y0 + 1, z0 + 1)], v[idx(x0 + 1, y0 + 1, z0 + 1)], fx);
-            return lerp(lerp(c00, c10, fy), lerp(c01, c11, fy), fz);
-        };
-        return std::fabs(at(a)) < kCaveWidth && std::fabs(at(b)) < kCaveWidth;
+};
+
+// One column of the cave field: the x and z blends of each lattice height done once, so
+// each node only blends in y.
+struct CaveColumn {
+    float fz;
+    float ax[kCaveLattice][2], bx[kCaveLattice][2];
+    static float lerp(float p, float q, float t) { return p + (q - p) * t; }
+    CaveColumn(const CaveField& f, int lx, int lz, int lattice_top) {
+        int x0 = lx / kCaveStep, z0 = lz / kCaveStep;
+        float fx = float(lx % kCaveStep) / kCaveStep;
+        fz = float(lz % kCaveStep) / kCaveStep;
+        for (int y = 0; y <= lattice_top; ++y)
+            for (int dz = 0; dz < 2; ++dz) {
+                ax[y][dz] = lerp(f.a[CaveField::idx(x0, y, z0 + dz)], f.a[CaveField::idx(x0 + 1, y, z0 + dz)], fx);
+                bx[y][dz] = lerp(f.b[CaveField::idx(x0, y, z0 + dz)], f.b[CaveField::idx(x0 + 1, y, z0 + dz)], fx);
+            }
+    }
+    float at(const float (&v)[kCaveLattice][2], int y0, float fy) const {
+        return lerp(lerp(v[y0][0], v[y0 + 1][0], fy), lerp(v[y0][1], v[y0 + 1][1], fy), fz);
+    }
+    bool hollow(int ly) const {
+        int y0 = ly / kCaveStep;
+        float fy = float(ly % kCaveStep) / kCaveStep;
+        return std::fabs(at(ax, y0, fy)) < kCaveWidth && std::fabs(at(bx, y0, fy)) < kCaveWidth;
     }
 };
 
@@ -173,16 +189,35 @@ void generate_terrain(Server& server, MapGenerator& gen, ChunkBuffer& buf, uint6
         }
 
     if (!shape.has_caves() || highest_roof < buf.minp.y) return;
-    CaveField field;
-    field.fill(shape, buf.minp);
+    // Only lattice points some carvable node reads are evaluated.
+    auto roof_of = [&](int x, int z) { return std::min(buf.height[buf.column(x, z)] - kCaveRoof, buf.maxp.y); };
+    std::vector<int> top(size_t(kCaveLattice) * kCaveLattice, -1);
     for (int z = buf.minp.z; z <= buf.maxp.z; ++z)
         for (int x = buf.minp.x; x <= buf.maxp.x; ++x) {
-            int roof = std::min(buf.height[buf.column(x, z)] - kCaveRoof, buf.maxp.y);
+            int roof = roof_of(x, z);
+            if (roof < buf.minp.y) continue;
+            int need = (roof - buf.minp.y) / kCaveStep + 1;
+            int cx = (x - buf.minp.x) / kCaveStep, cz = (z - buf.minp.z) / kCaveStep;
+            for (int dz = 0; dz < 2; ++dz)
+                for (int dx = 0; dx < 2; ++dx) {
+                    int& t = top[size_t(cz + dz) * kCaveLattice + cx + dx];
+                    t = std::max(t, need);
+                }
+        }
+    CaveField field;
+    field.fill(shape, buf.minp, &top);
+    const size_t ground_ids = st.ground.size();
+    for (int z = buf.minp.z; z <= buf.maxp.z; ++z)
+        for (int x = buf.minp.x; x <= buf.maxp.x; ++x) {
+            int roof = roof_of(x, z);
+            if (roof < buf.minp.y) continue;
+            CaveColumn col(field, x - buf.minp.x, z - buf.minp.z, (roof - buf.minp.y) / kCaveStep + 1);
             bool below_carved = false;
-            for (int y = buf.minp.y; y <= roof; ++y) {
-                MapNode& node = buf.nodes[buf.index({x, y, z})];
-                bool hollow = field.hollow(x - buf.minp.x, y - buf.minp.y, z - buf.minp.z);
-                if (hollow && node.content < st.ground.size() && st.ground[node.content]) {
+            size_t i = buf.index({x, buf.minp.y, z});
+            for (int y = buf.minp.y; y <= roof; ++y, i += CHUNK_SIZE) {
+                MapNode& node = buf.nodes[i];
+                bool ground = node.content < ground_ids && st.ground[node.content];
+                if (ground && col.hollow(y - buf.minp.y)) {
                     bool floor = !below_carved && y > buf.minp.y;
                     node.content = (y <= kLavaDepth && floor && st.base.lava != CONTENT_IGNORE) ? st.base.lava : CONTENT_AIR;
                     below_carved = true;

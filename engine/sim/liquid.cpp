@@ -150,20 +150,42 @@ void queue_liquid_change(Server& s, Pos p) {
 
 void queue_block_liquids(Server& s, const MapBlock& block) {
     LiquidArea& area = liquid_area(s);
+    const Registry& reg = s.registry();
+    // What each content id is, looked up once per block: the definitions hold it as strings.
+    enum : uint8_t { UNSEEN, OTHER, OPEN, SOURCE, FLOWING };
+    std::vector<uint8_t> kind(reg.content_count() + 1, UNSEEN);
+    auto kind_of = [&](content_t c) {
+        if (c >= kind.size()) kind.resize(size_t(c) + 1, UNSEEN);
+        uint8_t& k = kind[c];
+        if (k == UNSEEN) {
+            const NodeDef& def = reg.def_of(c);
+            k = c == CONTENT_AIR       ? OPEN
+                : def.liquidtype == "flowing" ? FLOWING
+                : def.is_liquid()      ? SOURCE
+                : is_open(def, c)      ? OPEN
+                                       : OTHER;
+        }
+        return k;
+    };
+    // Neighbours inside the block are read from it directly when it is the loaded one.
+    bool in_map = s.map().get_block(block.pos()) == &block;
     Pos o = block_origin(block.pos());
     for (int z = 0; z < BLOCK_SIZE; ++z)
         for (int y = 0; y < BLOCK_SIZE; ++y)
             for (int x = 0; x < BLOCK_SIZE; ++x) {
                 const MapNode& n = block.at(MapBlock::index(x, y, z));
                 if (n.content == CONTENT_AIR) continue;
-                const NodeDef& def = s.registry().def_of(n.content);
-                if (!def.is_liquid()) continue;
+                uint8_t k = kind_of(n.content);
+                if (k != SOURCE && k != FLOWING) continue;
                 Pos p = o + Pos{x, y, z};
-                if (def.liquidtype == "flowing") { queue_around(area, p); continue; }
+                if (k == FLOWING) { queue_around(area, p); continue; }
                 // A source matters where it borders open space.
                 for (const Pos& d : SIX) {
-                    MapNode m = s.map().get(p + d);
-                    if (m.content != CONTENT_IGNORE && is_open(s.registry().def_of(m.content), m.content)) area.queue.insert(p + d);
+                    int nx = x + d.x, ny = y + d.y, nz = z + d.z;
+                    bool inside = in_map && nx >= 0 && nx < BLOCK_SIZE && ny >= 0 && ny < BLOCK_SIZE && nz >= 0 &&
+                                  nz < BLOCK_SIZE;
+                    content_t m = inside ? block.at(MapBlock::index(nx, ny, nz)).content : s.map().get(p + d).content;
+                    if (m != CONTENT_IGNORE && kind_of(m) == OPEN) area.queue.insert(p + d);
                 }
             }
 }
