@@ -292,6 +292,24 @@ private:
     std::array<std::vector<Pos>, LIGHT_SUN + 1> buckets_;
 };
 
+// A block now stands on `below`: its top layer lost its open sky, so that sunlight goes
+// (queued for unlight by day).
+void take_open_sky(LightPass& pass, Pos below, std::vector<std::pair<Pos, int>>& queue) {
+    MapBlock* u = pass.block(below);
+    if (!u) return;
+    Pos uo = block_origin(below);
+    for (int z = 0; z < BLOCK_SIZE; ++z)
+        for (int x = 0; x < BLOCK_SIZE; ++x) {
+            MapNode& n = u->at(MapBlock::index(x, BLOCK_SIZE - 1, z));
+            if (get_light(n, DAY) == LIGHT_SUN) {
+                set_light(n, DAY, 0);
+                Pos p = uo + Pos{x, BLOCK_SIZE - 1, z};
+                queue.push_back({p, LIGHT_SUN});
+                pass.dark().push_back(p);
+            }
+        }
+}
+
 }  // namespace
 
 void update_light_at(Server& s, Pos p, const NodeDef& olddef, const NodeDef& newdef) {
@@ -346,20 +364,7 @@ void relight_blocks(Server& s, const std::vector<Pos>& blockposes, bool fresh) {
                     }
             // The block below had open sky where this block now stands.
             Pos below = b->pos() + DOWN;
-            if (bank == DAY && !lit.count(below))
-                if (MapBlock* u = pass.block(below)) {
-                    Pos uo = block_origin(below);
-                    for (int z = 0; z < BLOCK_SIZE; ++z)
-                        for (int x = 0; x < BLOCK_SIZE; ++x) {
-                            MapNode& n = u->at(MapBlock::index(x, BLOCK_SIZE - 1, z));
-                            if (get_light(n, bank) == LIGHT_SUN) {
-                                set_light(n, bank, 0);
-                                Pos p = uo + Pos{x, BLOCK_SIZE - 1, z};
-                                queue.push_back({p, LIGHT_SUN});
-                                pass.dark().push_back(p);
-                            }
-                        }
-                }
+            if (bank == DAY && !lit.count(below)) take_open_sky(pass, below, queue);
         }
         pass.unlight(queue, bank);
         // Light of the neighbouring blocks spreads in across the faces.
@@ -457,20 +462,7 @@ bool light_fresh_box(Server& s, Pos a, Pos b) {
         if (bank == DAY)
             for (MapBlock* m : blocks) {
                 Pos below = m->pos() + DOWN;
-                if (below.y >= a.y) continue;
-                MapBlock* u = pass.block(below);
-                if (!u) continue;
-                Pos uo = block_origin(below);
-                for (int z = 0; z < BLOCK_SIZE; ++z)
-                    for (int x = 0; x < BLOCK_SIZE; ++x) {
-                        MapNode& n = u->at(MapBlock::index(x, BLOCK_SIZE - 1, z));
-                        if (get_light(n, bank) == LIGHT_SUN) {
-                            set_light(n, bank, 0);
-                            Pos p = uo + Pos{x, BLOCK_SIZE - 1, z};
-                            queue.push_back({p, LIGHT_SUN});
-                            pass.dark().push_back(p);
-                        }
-                    }
+                if (below.y < a.y) take_open_sky(pass, below, queue);
             }
         pass.unlight(queue, bank);
         // Light of the neighbouring blocks spreads in across the faces.
