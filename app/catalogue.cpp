@@ -8,6 +8,7 @@
 #include "games/terravox_game/mods/bones/init.h"
 #include "games/terravox_game/mods/beds/init.h"
 #include "games/terravox_game/mods/fire/init.h"
+#include "games/terravox_game/mods/bucket/init.h"
 #include "mods/duroruze/duroruze/init.h"
 #include "mods/duroruze/duroruze_materials/init.h"
 #include "mods/duroruze/duroruze_switch/init.h"
@@ -33,6 +34,7 @@ std::vector<tv::PackageDef> catalogue() {
         bones::package(),
         beds::package(),
         fire::package(),
+        bucket::package(),
         duroruze::package(),
         duroruze_materials::package(),
         duroruze_switch::package(),
