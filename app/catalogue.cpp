@@ -18,6 +18,7 @@
 #include "mods/duroruze/duroruze_lamp/init.h"
 #include "mods/duroruze/duroruze_lightstone/init.h"
 #include "mods/duroruze/duroruze_noteblock/init.h"
+#include "mods/duroruze/duroruze_gates/init.h"
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
 
@@ -44,6 +45,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_lamp::package(),
         duroruze_lightstone::package(),
         duroruze_noteblock::package(),
+        duroruze_gates::package(),
         nokt::package(),
         nokt2::package(),
     };
