@@ -9,6 +9,7 @@
 #include "games/terravox_game/mods/beds/init.h"
 #include "games/terravox_game/mods/fire/init.h"
 #include "games/terravox_game/mods/bucket/init.h"
+#include "games/terravox_game/mods/doors/init.h"
 #include "mods/duroruze/duroruze/init.h"
 #include "mods/duroruze/duroruze_materials/init.h"
 #include "mods/duroruze/duroruze_switch/init.h"
@@ -36,6 +37,7 @@ std::vector<tv::PackageDef> catalogue() {
         beds::package(),
         fire::package(),
         bucket::package(),
+        doors::package(),
         duroruze::package(),
         duroruze_materials::package(),
         duroruze_switch::package(),
