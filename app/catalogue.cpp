@@ -20,6 +20,7 @@
 #include "mods/duroruze/duroruze_lightstone/init.h"
 #include "mods/duroruze/duroruze_noteblock/init.h"
 #include "mods/duroruze/duroruze_gates/init.h"
+#include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
 
@@ -48,6 +49,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_lightstone::package(),
         duroruze_noteblock::package(),
         duroruze_gates::package(),
+        duroruze_microcontroller::package(),
         nokt::package(),
         nokt2::package(),
     };
