@@ -5,7 +5,7 @@
 #include "games/terravox_game/mods/default/init.h"
 #include "mods/duroruze/duroruze/sparvel.h"
 #include "mods/duroruze/duroruze_microcontroller/src/language.h"
-#include "mods/duroruze/duroruze_microcontroller/src/ports.h"
+#include "mods/duroruze/duroruze_gates/ports.h"
 
 namespace duroruze_microcontroller {
 
@@ -28,7 +28,6 @@ std::optional<Ports> driven_of(const std::string& name) {
     return Ports{d[3] == '1', d[2] == '1', d[1] == '1', d[0] == '1'};
 }
 
-const sparvel::Rule PORT_RULES[4] = {{-1, 0, 0, "A"}, {0, 0, 1, "B"}, {1, 0, 0, "C"}, {0, 0, -1, "D"}};
 const char* const SINGLE[4] = {"0001", "0010", "0100", "1000"};
 
 std::string form(const std::string& code) {
@@ -107,7 +106,8 @@ bool parsecode(tv::Server& s, tv::Pos pos, const std::string& code) {
     auto driven = driven_of(s.get_node(pos).name);
     if (!driven) return false;
     RunState st;
-    st.input = real_portstates(s, pos);
+    PortStates real = yc_get_real_portstates(s, pos);
+    st.input = {real.a, real.b, real.c, real.d};
     st.driven = *driven;
     st.memory = s.get_meta(pos).get_string("eeprom");
     NodeHost host(s, pos);
@@ -190,15 +190,15 @@ tv::NodeDef variant(const Ports& p) {
 
     std::vector<sparvel::Rule> out, in;
     for (int i = 0; i < 4; ++i) {
-        if (on[i]) out.push_back(sparvel::Rule(PORT_RULES[i].x, PORT_RULES[i].y, PORT_RULES[i].z));
-        else in.push_back(PORT_RULES[i]);
+        if (on[i]) out.push_back(sparvel::invertRule(sparvel::invertRule(chipports::port_rule(i))));
+        else in.push_back(chipports::port_rule(i));
     }
     sparvel::DeviceDef device;
     sparvel::Effector eff;
     eff.rules = sparvel::RuleSet::flat(in);
-    eff.action_change = [](tv::Server& s, tv::Pos pos, const tv::Node&, const sparvel::RuleName& rule,
+    eff.action_change = [](tv::Server& s, tv::Pos pos, const tv::Node& node, const sparvel::RuleName& rule,
                            const std::string& newstate) {
-        update_real_portstates(s, pos, rule, newstate);
+        yc_update_real_portstates(s, pos, node, rule, newstate);
         update(s, pos);
     };
     device.effector = std::move(eff);
@@ -228,7 +228,7 @@ void init(tv::Server& s) {
         std::vector<sparvel::Rule> out;
         const bool on[4] = {p.a, p.b, p.c, p.d};
         for (int i = 0; i < 4; ++i)
-            if (on[i]) out.push_back(sparvel::Rule(PORT_RULES[i].x, PORT_RULES[i].y, PORT_RULES[i].z));
+            if (on[i]) out.push_back(sparvel::invertRule(sparvel::invertRule(chipports::port_rule(i))));
         sparvel::add_rules(s, def.name, sparvel::RuleSet::flat(std::move(out)));
         s.registry().register_node(std::move(def));
     }
