@@ -19,6 +19,11 @@
 #include "mods/duroruze/duroruze_lamp/init.h"
 #include "mods/duroruze/duroruze_lightstone/init.h"
 #include "mods/duroruze/duroruze_noteblock/init.h"
+#include "mods/duroruze/duroruze_powerplant/init.h"
+#include "mods/duroruze/duroruze_solarpanel/init.h"
+#include "mods/duroruze/duroruze_hydroturbine/init.h"
+#include "mods/duroruze/duroruze_blinkyplant/init.h"
+#include "mods/duroruze/duroruze_torch/init.h"
 #include "mods/duroruze/duroruze_gates/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/nokt/init.h"
@@ -48,6 +53,11 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_lamp::package(),
         duroruze_lightstone::package(),
         duroruze_noteblock::package(),
+        duroruze_powerplant::package(),
+        duroruze_solarpanel::package(),
+        duroruze_hydroturbine::package(),
+        duroruze_blinkyplant::package(),
+        duroruze_torch::package(),
         duroruze_gates::package(),
         duroruze_microcontroller::package(),
         nokt::package(),
