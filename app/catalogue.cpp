@@ -28,6 +28,7 @@
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
+#include "mods/wildrove/init.h"
 
 namespace terravox {
 
@@ -62,6 +63,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_microcontroller::package(),
         nokt::package(),
         nokt2::package(),
+        wildrove::package(),
     };
 }
 

@@ -31,6 +31,8 @@ tv::PackageDef package() {
     def.folder = TV_PACKAGE_DIR;
     def.depends = {"default"};
     def.init = [](tv::Server& server) {
+        // A world that runs another farming variant names it here ("redo").
+        if (auto mod = server.settings().get("farming_mod"); mod && !mod->empty()) marker(server).mod = *mod;
         auto soil = [](const char* name, const char* description, const char* top, tv::Groups groups) {
             tv::NodeDef d;
             d.name = name;

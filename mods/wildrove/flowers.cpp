@@ -1,0 +1,6 @@
+// Flower spread.
+#include "mods/wildrove/modules.h"
+
+namespace wildrove {
+void load_flowers(tv::Server&) {}
+}  // namespace wildrove

@@ -1,0 +1,6 @@
+// Strawberries.
+#include "mods/wildrove/modules.h"
+
+namespace wildrove {
+void load_strawberry(tv::Server&) {}
+}  // namespace wildrove
