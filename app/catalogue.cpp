@@ -26,6 +26,7 @@
 #include "mods/duroruze/duroruze_torch/init.h"
 #include "mods/duroruze/duroruze_gates/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
+#include "mods/emberwick/init.h"
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
 #include "mods/wildrove/init.h"
@@ -61,6 +62,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_torch::package(),
         duroruze_gates::package(),
         duroruze_microcontroller::package(),
+        emberwick::package(),
         nokt::package(),
         nokt2::package(),
         wildrove::package(),
