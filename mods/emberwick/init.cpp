@@ -1,6 +1,7 @@
 #include "mods/emberwick/init.h"
 #include <filesystem>
 #include <stdexcept>
+#include "engine/script/sandbox.h"
 #include "games/terravox_game/mods/default/init.h"
 #include "mods/emberwick/modules.h"
 
@@ -39,11 +40,22 @@ void burn(tv::Server& s, const tv::PointedThing& pt) {
         s.set_node(pt.under, tv::Node("emberwick:embers"));
 }
 
+// The file runs in an empty sandbox that can only hand back the one setting; a file that
+// fails part way changes nothing.
 void read_config(tv::Server& server) {
     std::string path = server.package_path("emberwick") + "/config.txt";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("missing settings file " + path);
-    server.state<Settings>().finite_torches = false;
+    tv::script::SettingsRead r = tv::script::run_settings_file(path, {{"finite_torches", tv::script::ValueType::boolean}});
+    if (!r.found) throw std::runtime_error("missing settings file " + path);
+    Settings& settings = server.state<Settings>();
+    settings.finite_torches = false;
+    if (!r.error.empty()) {
+        server.log(tv::LogLevel::error, r.error);
+        return;
+    }
+    auto it = r.values.find("finite_torches");
+    if (it != r.values.end()) settings.finite_torches = std::get<bool>(it->second);
 }
 
 tv::PackageDef package() {

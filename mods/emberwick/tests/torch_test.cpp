@@ -56,6 +56,50 @@ TEST(Torch, WithoutFiniteTorchesItBurnsForEver) {
     }
 }
 
+TEST(Torch, WithFiniteTorchesItBecomesAStubOnTheSameWall) {
+    ConfigFolder folder{std::string("-- burn out\nlocal yes = true\nfinite_torches = yes\n")};
+    auto w = torch_world(folder.catalogue());
+    ASSERT_TRUE(w->started());
+    EXPECT_TRUE(emberwick::finite_torches(w->server()));
+    w->run("time 0\ngive alice default:torch 2\nplace alice 2 1 2 +x");
+    ASSERT_EQ(node_at(*w, {3, 1, 2}), "default:torch 3");
+    EXPECT_EQ(w->server().get_node_light({3, 1, 2}), 13);
+    w->run("step 959");
+    EXPECT_EQ(node_at(*w, {3, 1, 2}), "default:torch 3");
+    w->run("step 1.5");
+    EXPECT_EQ(node_at(*w, {3, 1, 2}), "emberwick:torch_stub 3");
+    EXPECT_LT(*w->server().get_node_light({3, 1, 2}), 13);
+    // A torch set by a package starts its time as well; dug and placed again, a fresh one.
+    w->run("set 5 1 5 default:torch 1");
+    EXPECT_DOUBLE_EQ(w->server().get_node_timer({5, 1, 5}).get_timeout(), 960);
+    w->run("step 500\ndig alice 5 1 5\nset 5 0 5 default:stone\nplace alice 5 0 5 +y");
+    EXPECT_EQ(node_at(*w, {5, 1, 5}), "default:torch 1");
+    EXPECT_DOUBLE_EQ(w->server().get_node_timer({5, 1, 5}).get_elapsed(), 0);
+}
+
+TEST(Torch, HostileSettingsFilesChangeNothing) {
+    const char* files[] = {
+        "while true do end",
+        "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1000) end",
+        "os.execute('touch /tmp/emberwick_hostile')",
+        "finite_torches = true\nerror('late')",
+        "require('io')",
+        "finite_torches = io.open('/etc/passwd') ~= nil",
+        "finite_torches = true\nwhile true do end",
+        "x = string.rep('a', 1e9)",
+        "setmetatable(_G, {__index = function() return true end})\nfinite_torches = missing",
+    };
+    for (const char* file : files) {
+        ConfigFolder folder{std::string(file)};
+        auto w = torch_world(folder.catalogue());
+        ASSERT_TRUE(w->started()) << file;
+        EXPECT_FALSE(emberwick::finite_torches(w->server())) << file;
+        EXPECT_FALSE(w->lines_with("log: error: ").empty()) << file;
+        EXPECT_TRUE(w->server().has_package("emberwick"));
+    }
+    EXPECT_FALSE(fs::exists("/tmp/emberwick_hostile"));
+}
+
 TEST(Torch, AMissingSettingsFileStopsTheStart) {
     ConfigFolder folder{std::nullopt};
     tv::testing::TestWorld w(folder.catalogue(), {"default", "emberwick"});
