@@ -17,7 +17,9 @@ void press(tv::Server& s, tv::Pos pos, const tv::Node& node) {
     const sparvel::RuleSet rules = sparvel::rules::buttonlike_get(node);
     sparvel::switch_source(s, pos, node, ON, true, &rules);
     s.sound_play({"duroruze_button_push"}, sparvel::sound_at(pos));
-    s.after(1, [pos](tv::Server& s) { sparvel::button_turnoff(s, pos); });
+    // The release waits in the circuit queue, which is saved: a button pressed when the
+    // server stops is released after the next start.
+    sparvel::queue::add_action(s, pos, "button_turnoff", {}, 1, std::nullopt, 1);
 }
 
 // In the button's own frame the wall lies towards +z.
@@ -63,6 +65,8 @@ tv::NodeDef button_def(bool on) {
 void init(tv::Server& s) {
     s.registry().register_node(button_def(false));
     s.registry().register_node(button_def(true));
+    sparvel::queue::add_function(s, "button_turnoff",
+                                 [](tv::Server& s, tv::Pos pos, std::vector<tv::Value>&) { sparvel::button_turnoff(s, pos); });
     sparvel::register_shaped(s, OFF + " 2", {{"group:sparvel_conductor_craftable", "default:stone"}});
 }
 

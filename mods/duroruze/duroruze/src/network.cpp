@@ -53,9 +53,22 @@ namespace {
 tv::Value opt_rule_value(const Rule* r) { return r ? to_value(*r) : tv::Value(); }
 RuleName opt_rulename(const Rule* r) { return r ? RuleName{*r} : RuleName{}; }
 
+// Blocks beyond the world's edge never load: waiting for them would keep an action in
+// the queue (and its file) for good.
+bool beyond_edge(tv::Pos p) { return !tv::block_within_map_edge(tv::block_of(p)); }
+
+void log_beyond_edge(tv::Server& s, const char* func, tv::Pos at, tv::Pos target) {
+    s.log(tv::LogLevel::warning, std::string("duroruze: queued action \"") + func + "\" at " + tv::pos_to_string(at) +
+                                     " dropped where it reaches beyond the world's edge " + tv::pos_to_string(target));
+}
+
 // A retry for an unloaded node. `from` is the sender's rule that reached it, kept so the
 // retry can find the node's own input rule back to the sender once it loads.
 void queue_retry(tv::Server& s, const char* func, tv::Pos pos, const Rule* rulename, int depth, const Rule* from) {
+    if (beyond_edge(pos)) {
+        log_beyond_edge(s, func, pos, pos);
+        return;
+    }
     std::vector<tv::Value> params{opt_rule_value(rulename), tv::Value(depth)};
     if (from) params.push_back(to_value(*from));
     queue::add_action(s, pos, func, std::move(params), 0, tv::Value(true), 1);
@@ -330,8 +343,16 @@ std::optional<RuleSet> queued_rules(const tv::Value& v) {
 }
 
 bool requeue_if_unloaded(tv::Server& s, const char* func, tv::Pos pos, const RuleSet& rules, const tv::Value& given) {
+    bool logged = false;
     for (const Rule& r : rules.rules) {
-        if (s.is_loaded(addPosRule(pos, r))) continue;
+        tv::Pos target = addPosRule(pos, r);
+        if (s.is_loaded(target)) continue;
+        if (beyond_edge(target)) {
+            // Nothing can stand there: the action goes on without it.
+            if (!logged) log_beyond_edge(s, func, pos, target);
+            logged = true;
+            continue;
+        }
         std::optional<tv::Value> check;
         if (!given.is_nil()) check = given.deep_copy();
         queue::add_action(s, pos, func, {given.deep_copy()}, 0, std::move(check), 1);

@@ -70,8 +70,9 @@ TEST(Button, DugWhilePressedSwitchesItsOutputsOff) {
     w->run("punch sam 0 1 0\nstep 0.1\ndig sam 0 1 0\npinv sam main");
     EXPECT_TRUE(w->has_line("pinv sam main 1 " + OFF));
     auto q = sparvel::get_queue(w->server()).actions();
-    ASSERT_EQ(q.size(), 1u);
-    EXPECT_EQ(q[0].func, "receptor_off");
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].func, "button_turnoff") << "the release still waits, and will find nothing";
+    EXPECT_EQ(q[1].func, "receptor_off");
 }
 
 TEST(Button, ReleaseOfAnythingElseDoesNothing) {

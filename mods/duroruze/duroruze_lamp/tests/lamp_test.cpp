@@ -132,16 +132,17 @@ TEST(Lamp, PendingActionSurvivesARestart) {
     EXPECT_EQ(name_at(*w, {0, 1, 5}), LAMP_ON);
 }
 
-TEST(Lamp, ButtonPressedAtShutdownStaysPressed) {
+TEST(Lamp, ButtonPressedAtShutdownIsReleasedAfterTheNextStart) {
     auto w = button_circuit();
     idle(*w);
     w->run("punch sam 0 1 0\nstep 0.2");
     ASSERT_EQ(name_at(*w, {0, 1, 5}), LAMP_ON);
     ASSERT_TRUE(w->restart());
-    w->run("load 0 0 0\nload -16 0 0\nstep 6");
-    EXPECT_EQ(name_at(*w, {0, 1, 0}), BUTTON_ON) << "its release was a delayed call, not saved";
-    EXPECT_EQ(name_at(*w, {0, 1, 5}), LAMP_ON);
-    w->run("join sam\ndig sam 0 1 0\nstep 0.2");
+    w->run("load 0 0 0\nload -16 0 0\nstep 3.9");
+    EXPECT_EQ(name_at(*w, {0, 1, 0}), BUTTON_ON) << "the queue waits after every start";
+    w->run("step 1.5");
+    EXPECT_EQ(name_at(*w, {0, 1, 0}), BUTTON) << "its release came back with the queue file";
+    w->run("step 0.3");
     EXPECT_EQ(name_at(*w, {0, 1, 5}), LAMP);
 }
 

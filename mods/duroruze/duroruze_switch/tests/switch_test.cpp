@@ -109,3 +109,26 @@ TEST(Switch, NodesDropsAndRecipe) {
     EXPECT_EQ(craft(*w, {S, C, S, WIRE, "", WIRE, "", "", ""}), OFF + " 2");
     EXPECT_EQ(craft(*w, {S, C, S, WIRE, WIRE, WIRE, "", "", ""}), "");
 }
+
+TEST(Switch, ActionsReachingBeyondTheWorldsEdgeAreDropped) {
+    auto w = world();
+    // The block of x = 31007 lies partly inside the edge; x = 31008 is beyond it.
+    w->run("load 30999 1 0\nset 31007 1 0 " + OFF + "\nset 31006 1 0 duroruze_lamp:lamp_off\njoin sam");
+    idle(*w);
+    size_t from = w->output().size();
+    w->run("punch sam 31007 1 0\nstep 1");
+    EXPECT_EQ(name_at(*w, {31006, 1, 0}), "duroruze_lamp:lamp_on") << "the rest of the action ran";
+    EXPECT_TRUE(sparvel::get_queue(w->server()).actions().empty());
+    auto logs = lines_since(*w, from, "log: warning: duroruze:");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("beyond the world's edge (31008,"), std::string::npos) << logs[0];
+    // A retry aimed past the edge is dropped too.
+    from = w->output().size();
+    sparvel::Rule r(1, 0, 0);
+    sparvel::turnon(w->server(), {31008, 1, 0}, &r);
+    w->run("step 1");
+    EXPECT_TRUE(sparvel::get_queue(w->server()).actions().empty());
+    EXPECT_EQ(lines_since(*w, from, "log: warning: duroruze:").size(), 1u);
+    ASSERT_TRUE(w->restart());
+    EXPECT_TRUE(sparvel::get_queue(w->server()).actions().empty()) << "nothing kept in the queue file";
+}
