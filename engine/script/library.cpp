@@ -17,8 +17,8 @@ namespace tv::script {
 namespace {
 
 // Bytes of string arguments per charged step, and table elements per step.
-constexpr std::size_t BYTES_PER_STEP = 32;
-constexpr std::size_t ELEMENTS_PER_STEP = 16;
+constexpr std::size_t BYTES_PER_STEP = 8;
+constexpr std::size_t ELEMENTS_PER_STEP = 4;
 
 std::uint64_t argument_cost(lua_State* L, bool sorting) {
     std::uint64_t cost = 1;
@@ -29,9 +29,10 @@ std::uint64_t argument_cost(lua_State* L, bool sorting) {
             cost += lua_objlen(L, i) / BYTES_PER_STEP;
         } else if (t == LUA_TTABLE) {
             const std::uint64_t len = lua_objlen(L, i);
+            // A sort compares about n log n times, each costing a few instructions' worth.
             std::uint64_t factor = 1;
             if (sorting)
-                for (std::uint64_t m = len; m > 1; m >>= 1) ++factor;
+                for (std::uint64_t m = len; m > 1; m >>= 1) factor += ELEMENTS_PER_STEP;
             cost += len * factor / ELEMENTS_PER_STEP;
         }
     }

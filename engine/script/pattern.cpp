@@ -313,7 +313,7 @@ int find_aux(lua_State* L, bool find) {
     }
     if (find && plain) {
         // memmem is linear in the text and the needle: no input makes it quadratic.
-        charge(L, 1 + (ls - std::size_t(init) + lp) / 32);
+        charge(L, 1 + (ls - std::size_t(init) + lp) / 4);
         const void* at = lp == 0 ? s + init : memmem(s + init, ls - std::size_t(init), p, lp);
         if (at) {
             const auto* found = static_cast<const char*>(at);

@@ -87,11 +87,18 @@ int call_host(lua_State* L, Run::State& s, Host& h, Run& run) noexcept {
 }
 
 int host_trampoline(lua_State* L) {
+    // Host functions may be slow: every call looks at the clock.
+    state_of(L)->next_clock_check = 0;
     charge(L, 1);
     auto* h = static_cast<Host*>(lua_touserdata(L, lua_upvalueindex(1)));
     auto* run = static_cast<Run*>(lua_touserdata(L, lua_upvalueindex(2)));
     const int n = call_host(L, *state_of(L), *h, *run);
-    if (n < 0) return lua_error(L);
+    if (n < 0) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+        return lua_error(L);
+    }
     return n;
 }
 
