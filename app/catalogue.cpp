@@ -10,6 +10,7 @@
 #include "games/terravox_game/mods/fire/init.h"
 #include "games/terravox_game/mods/bucket/init.h"
 #include "games/terravox_game/mods/doors/init.h"
+#include "games/terravox_game/mods/vessels/init.h"
 #include "mods/duroruze/duroruze/init.h"
 #include "mods/duroruze/duroruze_materials/init.h"
 #include "mods/duroruze/duroruze_switch/init.h"
@@ -46,6 +47,7 @@ std::vector<tv::PackageDef> catalogue() {
         fire::package(),
         bucket::package(),
         doors::package(),
+        vessels::package(),
         duroruze::package(),
         duroruze_materials::package(),
         duroruze_switch::package(),
