@@ -31,6 +31,10 @@
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
 #include "mods/wildrove/init.h"
+#include "mods/packbar/init.h"
+#include "mods/creative/init.h"
+#include "mods/gearmail/init.h"
+#include "mods/crafting/init.h"
 
 namespace terravox {
 
@@ -68,6 +72,10 @@ std::vector<tv::PackageDef> catalogue() {
         nokt::package(),
         nokt2::package(),
         wildrove::package(),
+        packbar::package(),
+        creative::package(),
+        gearmail::package(),
+        crafting::package(),
     };
 }
 

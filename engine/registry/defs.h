@@ -107,6 +107,9 @@ struct ItemDef {
     std::string inventory_image, wield_image;
     std::string wield_scale;
     Groups groups;
+    // Ratings with a fraction (a piece adding 0.5 to a speed factor); read them with
+    // group_number, which falls back to the whole rating in `groups`.
+    std::map<std::string, double> group_numbers;
     int stack_max = DEFAULT_STACK_MAX;  // tools default to 1
     std::optional<ToolCapabilities> tool_capabilities;
     bool liquids_pointable = false;
@@ -119,6 +122,14 @@ struct ItemDef {
     ItemDropFn on_drop;
     Extensions ext;
 };
+
+inline bool has_group(const ItemDef& d, const std::string& name) {
+    return d.group_numbers.count(name) > 0 || d.groups.count(name) > 0;
+}
+inline double group_number(const ItemDef& d, const std::string& name) {
+    auto it = d.group_numbers.find(name);
+    return it != d.group_numbers.end() ? it->second : get_group(d.groups, name);
+}
 
 struct NodeDef : ItemDef {
     std::string drawtype = "normal";

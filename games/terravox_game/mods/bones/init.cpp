@@ -13,6 +13,46 @@ std::string form() {
            default_::get_hotbar_bg(0, 4.85);
 }
 
+// A death leaves the player's main list and craft grid in a death chest at the rounded
+// position of death; what the chest cannot take (or where no chest can stand) lies there.
+void on_die(tv::Server& s, tv::Player& player) {
+    tv::Pos pos = tv::round_to_node(player.pos());
+    if (!s.is_loaded(pos)) s.load_block(pos);
+    tv::Inventory& inv = player.inventory();
+    std::vector<tv::ItemStack> stacks;
+    for (const char* list : {"main", "craft"}) {
+        if (!inv.has_list(list)) continue;
+        for (int i = 1; i <= inv.get_size(list); ++i) {
+            tv::ItemStack st = inv.get_stack(list, i);
+            if (!st.empty()) stacks.push_back(st);
+        }
+    }
+    if (stacks.empty()) return;
+    tv::Inventory* chest = nullptr;
+    std::optional<tv::Node> here = s.get_node_or_null(pos);
+    const tv::NodeDef* def = here ? s.registry().node(here->name) : nullptr;
+    if (here && (here->name == "air" || (def && def->buildable_to))) {
+        s.set_node(pos, tv::Node("bones:bones"));
+        auto meta = s.get_meta(pos);
+        meta.set_string("owner", player.name());
+        meta.set_string("infotext", player.name() + "'s old bones");
+        chest = &meta.inventory();
+    }
+    for (const char* list : {"main", "craft"}) {
+        if (!inv.has_list(list)) continue;
+        for (int i = 1; i <= inv.get_size(list); ++i) {
+            tv::ItemStack st = inv.get_stack(list, i);
+            if (st.empty()) continue;
+            tv::ItemStack rest = chest ? chest->add_item("main", st) : st;
+            if (!rest.empty() && !s.add_item(tv::to_vec(pos), rest)) {
+                inv.set_stack(list, i, rest);  // nowhere to put it: the player keeps it
+                continue;
+            }
+            inv.set_stack(list, i, {});
+        }
+    }
+}
+
 }  // namespace
 
 tv::PackageDef package() {
@@ -40,6 +80,7 @@ tv::PackageDef package() {
         d.allow_metadata_inventory_put = [](tv::Server&, tv::Pos, const std::string&, int, const tv::ItemStack&, tv::Player*) { return 0; };
         d.allow_metadata_inventory_move = [](tv::Server&, tv::Pos, const std::string&, int, const std::string&, int, int, tv::Player*) { return 0; };
         server.registry().register_node(std::move(d));
+        server.register_on_dieplayer(on_die);
     };
     return def;
 }
