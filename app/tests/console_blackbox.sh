@@ -171,7 +171,7 @@ fly 1 2 3
 set 1 two 3 default:stone
 set 1 2 3 nosuch:node
 give ada nosuch:item
-wield ada 33
+wield ada 37
 invmove ada current_player main 99 current_player craft 1 1
 invmove ada current_player main 1 current_player nosuch 1
 fields ada nosuch a=b
@@ -188,8 +188,8 @@ error: unknown command 'fly'
 error: bad number 'two'
 error: unknown node 'nosuch:node'
 error: unknown item nosuch:item
-error: slot 33 out of range for list main (1 to 32)
-error: slot 99 out of range for list main (1 to 32)
+error: slot 37 out of range for list main (1 to 36)
+error: slot 99 out of range for list main (1 to 36)
 error: the form nosuch is not open for ada
 chat: ada: You don't have permission to run grant (missing privileges: privs)
 pinv ada main 1 default:dirt 3
