@@ -28,6 +28,7 @@
 #include "mods/duroruze/duroruze_gates/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/emberwick/init.h"
+#include "worlds/world/worldmods/terrakiln/init.h"
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
 #include "mods/wildrove/init.h"
@@ -69,6 +70,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_gates::package(),
         duroruze_microcontroller::package(),
         emberwick::package(),
+        terrakiln::package(),
         nokt::package(),
         nokt2::package(),
         wildrove::package(),
