@@ -13,12 +13,17 @@ namespace wildrove_test {
 
 inline const std::vector<std::string> kEnabled = {"default", "stairs", "farming", "flowers", "wildrove"};
 
-// The catalogue with the biome package replaced by `pkg`, and any extra packages added.
+// The catalogue with the biome package replaced by `pkg`, and the extra packages added.
 inline std::vector<tv::PackageDef> catalogue_with(tv::PackageDef pkg, std::vector<tv::PackageDef> extra = {}) {
     auto cat = terravox::catalogue();
     for (auto& p : cat)
         if (p.name == "wildrove") p = pkg;
-    for (auto& e : extra) cat.push_back(std::move(e));
+    // An extra package of a name the catalogue already has stands in for that one.
+    for (auto& e : extra) {
+        auto same = std::find_if(cat.begin(), cat.end(), [&](const tv::PackageDef& p) { return p.name == e.name; });
+        if (same != cat.end()) *same = std::move(e);
+        else cat.push_back(std::move(e));
+    }
     return cat;
 }
 
