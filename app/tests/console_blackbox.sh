@@ -163,6 +163,43 @@ OUT
 expect_none round "pinv sam craft "
 expect_none round error:
 
+# --- A campfire fed and a door opened, across a restart ----------------------------------
+run hearth hearth <<'SCRIPT'
+join kim
+tp kim 8 1 8
+set 2 0 2 default:stone
+set 2 1 2 emberwick:embers
+give kim default:wood
+invmove kim current_player main 1 nodemeta:2,1,2 fuel 1
+step 2
+get 2 1 2
+meta 2 1 2
+set 4 0 4 default:stone
+give kim doors:door_wood
+place kim 4 0 4 +y
+rightclick kim 4 1 4
+get 4 1 4
+restart
+load 0 0 0
+join kim
+step 1
+meta 2 1 2
+get 4 2 4
+step 30
+meta 2 1 2
+SCRIPT
+expect_rc hearth 0
+expect hearth <<'EXPECT'
+meta 2 1 2 infotext=Campfire active: 3%
+meta 2 1 2 infotext=Campfire active: 7%
+meta 2 1 2 infotext=Put more wood on the fire!
+EXPECT
+# The light byte depends on the time of day: only name and state byte are checked.
+for want in "2 1 2 emberwick:campfire 0" "4 1 4 doors:door_wood_b_2 1" "4 2 4 doors:door_wood_t_2 1"; do
+    set -- $want
+    grep -qE "^node $1 $2 $3 $4 [0-9]+ $5\$" "$WORK/hearth.out" || fail "hearth: missing node $want"
+done
+
 # --- Refused input: a clear reason, the server goes on, nothing lost or duplicated --------
 run refused base <<'SCRIPT'
 join ada

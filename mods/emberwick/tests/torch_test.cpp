@@ -80,13 +80,15 @@ TEST(Torch, WithFiniteTorchesItBecomesAStubOnTheSameWall) {
 TEST(Torch, HostileSettingsFilesChangeNothing) {
     const char* files[] = {
         "while true do end",
-        "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1000) end",
+        "local t = {} for i = 1, 1e9 do t[i] = {i, i, i} end",
+        "finite_torches = true\nlocal s = 'x' for i = 1, 40 do s = s .. s end",
         "os.execute('touch /tmp/emberwick_hostile')",
         "finite_torches = true\nerror('late')",
         "require('io')",
         "finite_torches = io.open('/etc/passwd') ~= nil",
         "finite_torches = true\nwhile true do end",
         "x = string.rep('a', 1e9)",
+        "finite_torches = 'yes'",
         "setmetatable(_G, {__index = function() return true end})\nfinite_torches = missing",
     };
     for (const char* file : files) {
