@@ -26,6 +26,9 @@
 #include "mods/duroruze/duroruze_blinkyplant/init.h"
 #include "mods/duroruze/duroruze_torch/init.h"
 #include "mods/duroruze/duroruze_gates/init.h"
+#include "mods/duroruze/duroruze_delayer/init.h"
+#include "mods/duroruze/duroruze_insulated/init.h"
+#include "mods/duroruze/duroruze_random/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/emberwick/init.h"
 #include "worlds/world/worldmods/terrakiln/init.h"
@@ -68,6 +71,9 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_blinkyplant::package(),
         duroruze_torch::package(),
         duroruze_gates::package(),
+        duroruze_delayer::package(),
+        duroruze_insulated::package(),
+        duroruze_random::package(),
         duroruze_microcontroller::package(),
         emberwick::package(),
         terrakiln::package(),

@@ -95,6 +95,23 @@ void add_action(tv::Server& s, tv::Pos pos, const std::string& func, std::vector
     q.append(std::move(a));
 }
 
+size_t remove_actions(tv::Server& s, tv::Pos pos, const std::function<bool(const Action&)>& pred) {
+    ActionQueue& q = get_queue(s);
+    auto it = q.by_pos.find(pos);
+    if (it == q.by_pos.end()) return 0;
+    const std::vector<uint32_t> idx = it->second;
+    size_t n = 0;
+    for (uint32_t k : idx) {
+        auto& slot = q.slots[k];
+        if (!slot || !pred(*slot)) continue;
+        slot.reset();
+        --q.live;
+        q.unindex(pos, k);
+        ++n;
+    }
+    return n;
+}
+
 void execute(tv::Server& s, Action& action) {
     ActionQueue& q = get_queue(s);
     auto it = q.funcs.find(action.func);

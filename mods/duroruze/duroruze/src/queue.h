@@ -49,6 +49,8 @@ void add_function(tv::Server& s, const std::string& name, QueueFn func);
 void add_action(tv::Server& s, tv::Pos pos, const std::string& func, std::vector<tv::Value> params = {},
                 double time = 0, std::optional<tv::Value> overwritecheck = std::nullopt, double priority = 1);
 void execute(tv::Server& s, Action& action);
+// Takes the pending records at pos for which pred holds off the queue; gives their count.
+size_t remove_actions(tv::Server& s, tv::Pos pos, const std::function<bool(const Action&)>& pred);
 // The runner's work for one step.
 void run_step(tv::Server& s, double dtime);
 
