@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the server on worlds/world (extra arguments
-# go to the server).
+# Installs what is missing, builds the server, and runs it on worlds/world (extra arguments
+# go to the server; relative paths in them are taken from the folder this was started in).
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/build.sh
-exec build/terravox --world worlds/world "$@"
+root="$(cd "$(dirname "$0")" && pwd)"
+"$root/scripts/build.sh" terravox
+exec "$root/build/terravox" --world "$root/worlds/world" "$@"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds everything, and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/build.sh

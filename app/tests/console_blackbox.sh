@@ -64,6 +64,7 @@ invmove sam current_player main 1 nodemeta:1,2,3 main 2
 set 5 1 5 default:furnace
 give sam default:coal_lump
 give sam default:iron_lump 2
+tp sam 4 1 3
 invmove sam current_player main 1 nodemeta:5,1,5 fuel 1
 invmove sam current_player main 3 nodemeta:5,1,5 src 1
 time 0.5

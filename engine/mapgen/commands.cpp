@@ -12,7 +12,7 @@ constexpr int kWorldEdge = 31000;
 }  // namespace
 
 void add_mapgen_commands(Console& console) {
-    console.add_command("emerge", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("emerge", "emerge X1 Y1 Z1 X2 Y2 Z2", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p1, p2;
         if (a.size() != 6) return *err = "usage: emerge X1 Y1 Z1 X2 Y2 Z2", false;
         if (!parse_pos(a, 0, &p1, err) || !parse_pos(a, 3, &p2, err)) return false;

@@ -52,8 +52,8 @@ bool addentity_command(Console& c, const std::vector<std::string>& args, std::st
 }  // namespace
 
 void add_entity_commands(Console& c) {
-    c.add_command("objects", objects_command);
-    c.add_command("addentity", addentity_command);
+    c.add_command("objects", "objects X Y Z R", objects_command);
+    c.add_command("addentity", "addentity NAME X Y Z [STATICDATA]", addentity_command);
 }
 
 }  // namespace tv

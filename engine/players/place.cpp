@@ -27,15 +27,21 @@ Pos support_dir(const NodeDef& def, uint8_t param2) {
 }  // namespace
 
 ItemStack Server::item_place_node(ItemStack stack, Player* placer, const PointedThing& pt, std::optional<uint8_t> param2) {
+    auto& area = player_area(*this);
+    auto refuse = [&](const std::string& why) {
+        area.place_refusal = why;
+        return stack;
+    };
     const NodeDef* def = registry_.node(stack.name);
-    if (!def || stack.empty() || !pt.is_node()) return stack;
+    if (!def || stack.empty() || !pt.is_node()) return refuse("nothing to place");
     auto under = get_node_or_null(pt.under);
-    if (!under || under->name == "ignore") return stack;
+    if (!under || under->name == "ignore") return refuse("position " + pos_to_string(pt.under) + " is not loaded");
     Pos place_to = buildable(registry_, under) ? pt.under : pt.above;
-    if (place_to != pt.under && !buildable(registry_, get_node_or_null(place_to))) return stack;
+    if (place_to != pt.under && !buildable(registry_, get_node_or_null(place_to)))
+        return refuse("no room for " + def->name + " at " + pos_to_string(place_to));
     if (placer && is_protected(place_to, placer->name())) {
         record_protection_violation(place_to, placer->name());
-        return stack;
+        return refuse(pos_to_string(place_to) + " is protected; " + placer->name() + " cannot place there");
     }
     Node oldnode = get_node(place_to);
     Node newnode(def->name);
@@ -49,9 +55,9 @@ ItemStack Server::item_place_node(ItemStack stack, Player* placer, const Pointed
     if (get_group(def->groups, "attached_node") > 0) {
         auto holder = get_node_or_null(place_to + support_dir(*def, newnode.param2));
         const NodeDef* hd = holder ? registry_.node(holder->name) : nullptr;
-        if (!hd || !hd->walkable) return stack;
+        if (!hd || !hd->walkable) return refuse(def->name + " needs something to hang on at " + pos_to_string(place_to));
     }
-    if (!set_node(place_to, newnode)) return stack;
+    if (!set_node(place_to, newnode)) return refuse("position " + pos_to_string(place_to) + " is not loaded");
     if (placer)
         log(LogLevel::action, placer->name() + " places node " + newnode.name + " at " + pos_to_string(place_to));
     player_area(*this).last_placed = std::make_pair(place_to, newnode);
@@ -78,6 +84,7 @@ ItemStack Server::item_place(ItemStack stack, Player* placer, const PointedThing
         }
     }
     if (registry_.node(stack.name)) return item_place_node(stack, placer, pt);
+    player_area(*this).place_refusal = stack.empty() ? "nothing to place" : stack.name + " cannot be placed";
     return stack;
 }
 

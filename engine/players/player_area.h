@@ -43,6 +43,8 @@ struct PlayerArea {
     std::map<std::string, double> last_punch;
     // Where the last ordinary placement put a node, for the console's reply.
     std::optional<std::pair<Pos, Node>> last_placed;
+    // Why the last ordinary placement placed nothing ("" when it did, or was not tried).
+    std::string place_refusal;
     // Timers of the breath and damage rules.
     double breath_timer = 0, damage_timer = 0;
 };

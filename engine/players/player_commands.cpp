@@ -1,4 +1,5 @@
 // The console's commands that drive players.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include "engine/core/serialize.h"
@@ -104,33 +105,81 @@ bool need_slot(const Inventory& inv, const std::string& list, const std::string&
     return true;
 }
 
-// The player's right-click on a node; a node placed by it is reported.
-void click_node(Console& c, Player& p, const PointedThing& pt) {
-    auto& area = player_area(c.server());
-    area.last_placed.reset();
-    c.server().rightclick_node(pt.under, p, pt);
-    if (area.last_placed) {
-        Pos at = area.last_placed->first;
-        c.reply("placed " + p.name() + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-                std::to_string(at.z) + " " + area.last_placed->second.name);
-    }
+std::string words(Pos p) { return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z); }
+
+// How far the player reaches: the wielded item's range (the hand's for an empty hand), plus
+// the margin a client's aim and movement need.
+double reach_of(Server& s, Player& p) {
+    ItemStack w = p.wielded_item();
+    const ItemDef* def = s.registry().item(w.empty() ? "" : w.name);
+    double range = def ? def->range : ItemDef().range;
+    double margin = s.settings().get_number("reach_margin").value_or(1.0);
+    if (!(margin >= 0 && margin <= 1000)) margin = 1.0;  // out of its range: the default stands
+    return range + margin;
 }
 
-// dig and punch: NAME X Y Z.
+bool within_reach(Console& c, Player& p, Vec3 target, std::string* e) {
+    double reach = reach_of(c.server(), p);
+    double d = (target - p.eye_pos()).length();
+    if (d <= reach) return true;
+    return fail(e, p.name() + " cannot reach " + format_number(target.x) + " " + format_number(target.y) + " " +
+                       format_number(target.z) + " (" + format_number(std::round(d * 10) / 10) +
+                       " nodes away, reach " + format_number(reach) + ")");
+}
+
+// A node is reached when the nearest point of its cube is.
+bool node_within_reach(Console& c, Player& p, Pos node, std::string* e) {
+    Vec3 eye = p.eye_pos(), centre = to_vec(node);
+    Vec3 nearest{std::clamp(eye.x, centre.x - 0.5, centre.x + 0.5), std::clamp(eye.y, centre.y - 0.5, centre.y + 0.5),
+                 std::clamp(eye.z, centre.z - 0.5, centre.z + 0.5)};
+    if ((nearest - eye).length() <= reach_of(c.server(), p)) return true;
+    within_reach(c, p, centre, e);
+    return false;
+}
+
+// The node a player acts on: loaded and within reach.
+bool need_target(Console& c, Player& p, Pos node, std::string* e) {
+    if (!c.server().is_loaded(node)) return fail(e, "position " + words(node) + " is not loaded");
+    return node_within_reach(c, p, node, e);
+}
+
+// The player's right-click on a node; a node placed by it is reported, and a placement the
+// engine refused says why.
+bool click_node(Console& c, Player& p, const PointedThing& pt, std::string* e) {
+    auto& area = player_area(c.server());
+    area.last_placed.reset();
+    area.place_refusal.clear();
+    c.server().rightclick_node(pt.under, p, pt);
+    if (area.last_placed) {
+        c.reply("placed " + p.name() + " " + words(area.last_placed->first) + " " + area.last_placed->second.name);
+        return true;
+    }
+    if (!area.place_refusal.empty()) return fail(e, area.place_refusal);
+    return true;
+}
+
+// dig and punch: NAME X Y Z, a loaded node within reach.
 bool need_actor_at(Console& c, const Args& a, const char* usage, Player** p, Pos* pos, std::string* e) {
     if (!need_args(a, 4, 4, usage, e)) return false;
     *p = need_actor(c, a[0], e);
-    return *p && parse_pos(a, 1, pos, e);
+    return *p && parse_pos(a, 1, pos, e) && need_target(c, **p, *pos, e);
 }
 
-// place and rightclick: the same click, rightclick's face being optional.
+// place and rightclick: the same click, rightclick's face being optional. The pointed node
+// is one a player can point at: placing against plain air is no placement.
 bool click_command(Console& c, const Args& a, size_t max, const char* usage, bool face_needed, std::string* e) {
     if (!need_args(a, 4 + face_needed, max, usage, e)) return false;
     Player* p = need_actor(c, a[0], e);
     PointedThing pt;
-    if (!p || !parse_pointed(a, 1, face_needed, &pt, e)) return false;
-    click_node(c, *p, pt);
-    return true;
+    if (!p || !parse_pointed(a, 1, face_needed, &pt, e) || !need_target(c, *p, pt.under, e)) return false;
+    Server& s = c.server();
+    const NodeDef* under = s.registry().node(s.get_node(pt.under).name);
+    ItemStack w = p->wielded_item();
+    const ItemDef* item = s.registry().item(w.empty() ? "" : w.name);
+    bool liquids = item && item->liquids_pointable;
+    if (!under || !under->pointable || (under->is_liquid() && !liquids) || under->name == "air")
+        return fail(e, a[0] + " points at nothing at " + words(pt.under));
+    return click_node(c, *p, pt, e);
 }
 
 // The actor and the object of punchobj and rightclickobj: NAME ID, never the actor itself.
@@ -144,27 +193,28 @@ bool need_actor_and_object(Console& c, const Args& a, const char* usage, const c
     *o = c.server().get_object(id);
     if (!*o || (*o)->removed()) return fail(e, "no object " + a[1]);
     if (*o == *p) return fail(e, a[0] + " cannot " + verb + " itself");
-    return true;
+    return within_reach(c, **p, (*o)->pos(), e);
 }
 
 struct CommandDef {
     const char* name;
+    const char* syntax;
     ConsoleCommand run;
 };
 
 const CommandDef commands[] = {
-    {"join", [](Console& c, const Args& a, std::string* e) {
+    {"join", "join NAME", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 1, 1, "join NAME", e)) return false;
         std::string why;
         if (!join_player(c.server(), a[0], &why)) return fail(e, why);
         return true;
     }},
-    {"leave", [](Console& c, const Args& a, std::string* e) {
+    {"leave", "leave NAME", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 1, 1, "leave NAME", e)) return false;
         if (!leave_player(c.server(), a[0])) return fail(e, "no player " + a[0] + " is connected");
         return true;
     }},
-    {"tp", [](Console& c, const Args& a, std::string* e) {
+    {"tp", "tp NAME X Y Z", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 4, 4, "tp NAME X Y Z", e)) return false;
         Player* p = need_player(c, a[0], e);
         Vec3 v;
@@ -174,7 +224,7 @@ const CommandDef commands[] = {
         load_around(c.server(), v);
         return true;
     }},
-    {"look", [](Console& c, const Args& a, std::string* e) {
+    {"look", "look NAME YAW PITCH", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 3, 3, "look NAME YAW PITCH (degrees)", e)) return false;
         Player* p = need_player(c, a[0], e);
         double yaw, pitch;
@@ -187,7 +237,7 @@ const CommandDef commands[] = {
         p->set_look(yaw * std::numbers::pi / 180.0, pitch * std::numbers::pi / 180.0);
         return true;
     }},
-    {"give", [](Console& c, const Args& a, std::string* e) {
+    {"give", "give NAME ITEMSTRING", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 2, 4, "give NAME ITEMSTRING", e)) return false;
         Player* p = need_player(c, a[0], e);
         if (!p) return false;
@@ -200,7 +250,7 @@ const CommandDef commands[] = {
         p->inventory().add_item("main", stack);
         return true;
     }},
-    {"wield", [](Console& c, const Args& a, std::string* e) {
+    {"wield", "wield NAME SLOT", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 2, 2, "wield NAME SLOT", e)) return false;
         Player* p = need_player(c, a[0], e);
         int slot;
@@ -208,7 +258,7 @@ const CommandDef commands[] = {
         p->set_wield_index(slot);
         return true;
     }},
-    {"control", [](Console& c, const Args& a, std::string* e) {
+    {"control", "control NAME KEY on|off", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 3, 3, "control NAME KEY on|off", e)) return false;
         Player* p = need_player(c, a[0], e);
         if (!p) return false;
@@ -217,38 +267,41 @@ const CommandDef commands[] = {
             return fail(e, "unknown key " + a[1] + " (up down left right jump sneak aux1 LMB RMB)");
         return true;
     }},
-    {"dig", [](Console& c, const Args& a, std::string* e) {
+    {"dig", "dig NAME X Y Z", [](Console& c, const Args& a, std::string* e) {
         Player* p;
         Pos pos;
         if (!need_actor_at(c, a, "dig NAME X Y Z", &p, &pos, e)) return false;
         Node n = c.server().get_node(pos);
-        if (!c.server().dig_node(pos, p))
-            return fail(e, a[0] + " cannot dig " + n.name + " at " + pos_to_string(pos));
+        if (!c.server().dig_node(pos, p)) {
+            bool prot = n.name != "air" && c.server().is_protected(pos, a[0]);
+            return fail(e, a[0] + " cannot dig " + n.name + " at " + pos_to_string(pos) + (prot ? ": the position is protected" : ""));
+        }
         c.reply("dug " + a[0] + " " + a[1] + " " + a[2] + " " + a[3] + " " + n.name);
         return true;
     }},
-    {"place", [](Console& c, const Args& a, std::string* e) {
+    {"place", "place NAME X Y Z FACE", [](Console& c, const Args& a, std::string* e) {
         return click_command(c, a, 5, "place NAME X Y Z FACE", true, e);
     }},
-    {"punch", [](Console& c, const Args& a, std::string* e) {
+    {"punch", "punch NAME X Y Z", [](Console& c, const Args& a, std::string* e) {
         Player* p;
         Pos pos;
         if (!need_actor_at(c, a, "punch NAME X Y Z", &p, &pos, e)) return false;
         c.server().punch_node(pos, p);
         return true;
     }},
-    {"rightclick", [](Console& c, const Args& a, std::string* e) {
+    {"rightclick", "rightclick NAME X Y Z [FACE]", [](Console& c, const Args& a, std::string* e) {
         return click_command(c, a, 5, "rightclick NAME X Y Z [FACE]", false, e);
     }},
-    {"use", [](Console& c, const Args& a, std::string* e) {
+    {"use", "use NAME [X Y Z FACE]", [](Console& c, const Args& a, std::string* e) {
         if (a.size() != 1 && a.size() != 5) return fail(e, "usage: use NAME [X Y Z FACE]");
         Player* p = need_actor(c, a[0], e);
         PointedThing pt;
-        if (!p || (a.size() == 5 && !parse_pointed(a, 1, true, &pt, e))) return false;
+        if (!p || (a.size() == 5 && (!parse_pointed(a, 1, true, &pt, e) || !need_target(c, *p, pt.under, e))))
+            return false;
         c.server().use_item(*p, pt);
         return true;
     }},
-    {"punchobj", [](Console& c, const Args& a, std::string* e) {
+    {"punchobj", "punchobj NAME ID", [](Console& c, const Args& a, std::string* e) {
         Player* p;
         Object* o;
         if (!need_actor_and_object(c, a, "punchobj NAME ID", "punch", &p, &o, e)) return false;
@@ -256,14 +309,14 @@ const CommandDef commands[] = {
         c.reply("punchobj " + a[0] + " " + a[1] + " " + std::to_string(damage));
         return true;
     }},
-    {"rightclickobj", [](Console& c, const Args& a, std::string* e) {
+    {"rightclickobj", "rightclickobj NAME ID", [](Console& c, const Args& a, std::string* e) {
         Player* p;
         Object* o;
         if (!need_actor_and_object(c, a, "rightclickobj NAME ID", "right-click", &p, &o, e)) return false;
         c.server().place_item(*p, PointedThing::object(o->id()));
         return true;
     }},
-    {"fields", [](Console& c, const Args& a, std::string* e) {
+    {"fields", "fields NAME FORMNAME KEY=VALUE...", [](Console& c, const Args& a, std::string* e) {
         if (a.size() < 2) return fail(e, "usage: fields NAME FORMNAME KEY=VALUE...");
         Player* p = need_player(c, a[0], e);
         if (!p) return false;
@@ -278,7 +331,7 @@ const CommandDef commands[] = {
             return fail(e, "the form " + a[1] + " is not open for " + a[0]);
         return true;
     }},
-    {"invmove", [](Console& c, const Args& a, std::string* e) {
+    {"invmove", "invmove NAME FROM_LOCATION FROM_LIST FROM_SLOT TO_LOCATION TO_LIST TO_SLOT [COUNT]", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 7, 8, "invmove NAME FROM_LOCATION FROM_LIST FROM_SLOT TO_LOCATION TO_LIST TO_SLOT [COUNT]", e)) return false;
         Player* p = need_actor(c, a[0], e);
         if (!p) return false;
@@ -286,6 +339,8 @@ const CommandDef commands[] = {
         auto to = InvLocation::parse(a[4], a[0]);
         if (!from) return fail(e, "bad location " + a[1]);
         if (!to) return fail(e, "bad location " + a[4]);
+        for (const InvLocation* loc : {&*from, &*to})
+            if (loc->type == InvLocation::Type::node && !need_target(c, *p, loc->pos, e)) return false;
         InventoryAction act{*from, *to, a[2], a[5]};
         if (!parse_int(a[3], &act.from_index)) return fail(e, "bad slot " + a[3]);
         if (!parse_int(a[6], &act.to_index)) return fail(e, "bad slot " + a[6]);
@@ -296,7 +351,7 @@ const CommandDef commands[] = {
         c.reply("invmove " + a[0] + " " + std::to_string(moved));
         return true;
     }},
-    {"craft", [](Console& c, const Args& a, std::string* e) {
+    {"craft", "craft NAME", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 1, 1, "craft NAME", e)) return false;
         Player* p = need_actor(c, a[0], e);
         if (!p) return false;
@@ -308,7 +363,7 @@ const CommandDef commands[] = {
         c.reply("crafted " + a[0] + " " + result.to_string());
         return true;
     }},
-    {"pinv", [](Console& c, const Args& a, std::string* e) {
+    {"pinv", "pinv NAME LIST", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 2, 2, "pinv NAME LIST", e)) return false;
         Player* p = need_player(c, a[0], e);
         if (!p) return false;
@@ -320,7 +375,7 @@ const CommandDef commands[] = {
         }
         return true;
     }},
-    {"player", [](Console& c, const Args& a, std::string* e) {
+    {"player", "player NAME", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 1, 1, "player NAME", e)) return false;
         Player* p = need_player(c, a[0], e);
         if (!p) return false;
@@ -333,7 +388,7 @@ const CommandDef commands[] = {
         c.reply("invform " + a[0] + " " + form_line(p->inventory_formspec()));
         return true;
     }},
-    {"chat", [](Console& c, const Args& a, std::string* e) {
+    {"chat", "chat NAME TEXT", [](Console& c, const Args& a, std::string* e) {
         if (a.size() < 2) return fail(e, "usage: chat NAME TEXT");
         if (!valid_player_name(a[0])) return fail(e, "invalid player name " + a[0]);
         std::string text = c.rest_of_line(1);
@@ -341,7 +396,7 @@ const CommandDef commands[] = {
         c.server().handle_chat(a[0], text);
         return true;
     }},
-    {"grant", [](Console& c, const Args& a, std::string* e) {
+    {"grant", "grant NAME PRIVS", [](Console& c, const Args& a, std::string* e) {
         if (a.size() < 2) return fail(e, "usage: grant NAME PRIVS (comma separated)");
         if (!valid_player_name(a[0])) return fail(e, "invalid player name " + a[0]);
         // Someone who never joined starts from the privileges a new player gets.
@@ -358,7 +413,7 @@ const CommandDef commands[] = {
         c.reply("privs " + a[0] + " " + privs_to_string(privs));
         return true;
     }},
-    {"protect", [](Console& c, const Args& a, std::string* e) {
+    {"protect", "protect X1 Y1 Z1 X2 Y2 Z2 OWNER", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 7, 7, "protect X1 Y1 Z1 X2 Y2 Z2 OWNER", e)) return false;
         Pos p1, p2;
         if (!parse_pos(a, 0, &p1, e) || !parse_pos(a, 3, &p2, e)) return false;
@@ -366,7 +421,7 @@ const CommandDef commands[] = {
         c.server().protect_area(p1, p2, a[6]);
         return true;
     }},
-    {"hurt", [](Console& c, const Args& a, std::string* e) {
+    {"hurt", "hurt NAME AMOUNT", [](Console& c, const Args& a, std::string* e) {
         if (!need_args(a, 2, 2, "hurt NAME AMOUNT", e)) return false;
         Player* p = need_player(c, a[0], e);
         int amount;
@@ -384,7 +439,7 @@ const CommandDef commands[] = {
 }  // namespace
 
 void add_player_commands(Console& console) {
-    for (auto& cmd : commands) console.add_command(cmd.name, cmd.run);
+    for (auto& cmd : commands) console.add_command(cmd.name, cmd.syntax, cmd.run);
 }
 
 }  // namespace tv

@@ -34,7 +34,7 @@ std::vector<std::string> split_words(const std::string& line) {
 constexpr double MAX_STEP_SECONDS = 100000;
 
 void add_console_commands(Console& c) {
-    c.add_command("step", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    c.add_command("step", "step SECONDS", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         double s;
         if (a.size() != 1) return *err = "usage: step SECONDS", false;
         if (!parse_number(a[0], &s) || s < 0 || s > MAX_STEP_SECONDS)
@@ -42,23 +42,29 @@ void add_console_commands(Console& c) {
         c.server().run_for(s);
         return true;
     });
-    c.add_command("time", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    c.add_command("time", "time FRACTION", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         double t;
         if (a.size() != 1) return *err = "usage: time FRACTION", false;
         if (!parse_number(a[0], &t) || t < 0 || t > 1) return *err = "bad FRACTION '" + a[0] + "' (0 to 1)", false;
         c.server().set_timeofday(t);
         return true;
     });
-    c.add_command("setting", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    c.add_command("setting", "setting KEY VALUE", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         if (a.size() < 2) return *err = "usage: setting KEY VALUE", false;
         c.server().settings().set(a[0], c.rest_of_line(1));
         return true;
     });
-    c.add_command("restart", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    c.add_command("restart", "restart", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         if (!a.empty()) return *err = "usage: restart", false;
         return c.restart() ? true : (*err = "the world did not start again: " + c.server().error(), false);
     });
-    c.add_command("registered", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    c.add_command("quit", "quit", [](Console&, const std::vector<std::string>&, std::string* err) {
+        return *err = "unreachable", false;  // run_line stops reading before the table
+    });
+    c.add_command("help", "help [COMMAND]", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+        return c.help(a, err);
+    });
+    c.add_command("registered", "registered KIND", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         // Filled by the table of kinds; see add_registered_kind.
         return *err = "unreachable", false;
     });
@@ -112,10 +118,25 @@ void Console::shutdown() {
 
 void Console::reply(const std::string& line) { config_.sink("", line); }
 
-void Console::add_command(const std::string& name, ConsoleCommand cmd) { commands_[name] = std::move(cmd); }
+void Console::add_command(const std::string& name, const std::string& syntax, ConsoleCommand cmd) {
+    commands_[name] = Command{syntax, std::move(cmd)};
+}
 
 void Console::add_registered_kind(const std::string& kind, std::function<std::vector<std::string>(Server&)> names) {
     registered_kinds_[kind] = std::move(names);
+}
+
+// Every command with its syntax, from the table that dispatches them.
+bool Console::help(const std::vector<std::string>& args, std::string* error) {
+    if (args.size() > 1) return *error = "usage: help [COMMAND]", false;
+    if (args.size() == 1) {
+        auto it = commands_.find(args[0]);
+        if (it == commands_.end()) return *error = "unknown command '" + args[0] + "'", false;
+        reply("help " + it->second.syntax);
+        return true;
+    }
+    for (auto& [name, cmd] : commands_) reply("help " + cmd.syntax);
+    return true;
 }
 
 std::string Console::rest_of_line(size_t n) const {
@@ -147,7 +168,7 @@ void Console::run_line(const std::string& raw) {
         config_.sink("error", "unknown command '" + name + "'");
         return;
     }
-    if (name != "restart" && (!server_ || !server_->running())) {
+    if (name != "restart" && name != "help" && (!server_ || !server_->running())) {
         config_.sink("error", "the server is not running");
         return;
     }
@@ -166,7 +187,7 @@ void Console::run_line(const std::string& raw) {
                 ok = true;
             }
         } else {
-            ok = it->second(*this, words, &why);
+            ok = it->second.run(*this, words, &why);
         }
     } catch (const std::exception& e) {
         ok = false;

@@ -30,7 +30,9 @@ public:
     bool quit_requested() const { return quit_; }
     // A reply line, as it is (it reaches the sink with an empty kind).
     void reply(const std::string& line);
-    void add_command(const std::string& name, ConsoleCommand cmd);
+    // syntax: the command's words as `help` shows them ("set X Y Z NAME [PARAM2]").
+    void add_command(const std::string& name, const std::string& syntax, ConsoleCommand cmd);
+    void add_command(const std::string& name, ConsoleCommand cmd) { add_command(name, name, std::move(cmd)); }
     // A kind for `registered KIND`: the names, in registration order.
     void add_registered_kind(const std::string& kind, std::function<std::vector<std::string>(Server&)> names);
     const ServerConfig& config() const { return config_; }
@@ -39,11 +41,17 @@ public:
     std::string rest_of_line(size_t n) const;
     bool restart();
     void shutdown();
+    // `help [COMMAND]`: prints "help SYNTAX" for every command (or the one named).
+    bool help(const std::vector<std::string>& args, std::string* error);
 
 private:
     ServerConfig config_;
     std::unique_ptr<Server> server_;
-    std::map<std::string, ConsoleCommand> commands_;
+    struct Command {
+        std::string syntax;
+        ConsoleCommand run;
+    };
+    std::map<std::string, Command> commands_;
     std::map<std::string, std::function<std::vector<std::string>(Server&)>> registered_kinds_;
     bool quit_ = false;
     std::string line_;  // the line being run, its comment removed

@@ -31,26 +31,26 @@ bool parse_write(Console& c, const std::vector<std::string>& a, const char* usag
 }  // namespace
 
 void add_map_commands(Console& console) {
-    console.add_command("set", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("set", "set X Y Z NAME [PARAM2]", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p;
         Node n;
         if (!parse_write(c, a, "usage: set X Y Z NAME [PARAM2]", &p, &n, err)) return false;
         return c.server().set_node(p, n) ? true : (*err = "cannot set " + pos_to_string(p), false);
     });
-    console.add_command("swap", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("swap", "swap X Y Z NAME [PARAM2]", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p;
         Node n;
         if (!parse_write(c, a, "usage: swap X Y Z NAME [PARAM2]", &p, &n, err)) return false;
         return c.server().swap_node(p, n) ? true : (*err = "cannot swap " + pos_to_string(p), false);
     });
-    console.add_command("remove", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("remove", "remove X Y Z", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p;
         if (a.size() != 3) return *err = "usage: remove X Y Z", false;
         if (!parse_pos(a, 0, &p, err)) return false;
         if (!c.server().is_loaded(p)) return not_loaded(p, err);
         return c.server().remove_node(p) ? true : (*err = "cannot remove " + pos_to_string(p), false);
     });
-    console.add_command("get", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("get", "get X Y Z", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p;
         if (a.size() != 3) return *err = "usage: get X Y Z", false;
         if (!parse_pos(a, 0, &p, err)) return false;
@@ -58,7 +58,7 @@ void add_map_commands(Console& console) {
         c.reply("node " + pos_words(p) + " " + n.name + " " + std::to_string(n.param1) + " " + std::to_string(n.param2));
         return true;
     });
-    console.add_command("meta", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("meta", "meta X Y Z", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p;
         if (a.size() != 3) return *err = "usage: meta X Y Z", false;
         if (!parse_pos(a, 0, &p, err)) return false;
@@ -72,7 +72,7 @@ void add_map_commands(Console& console) {
                     c.reply("inv " + pos_words(p) + " " + list + " " + std::to_string(i + 1) + " " + escape_line(inv.slots[i].to_string()));
         return true;
     });
-    console.add_command("load", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("load", "load X Y Z", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p;
         if (a.size() != 3) return *err = "usage: load X Y Z", false;
         if (!parse_pos(a, 0, &p, err)) return false;
@@ -81,7 +81,7 @@ void add_map_commands(Console& console) {
         if (c.server().load_block(p)) return true;
         return *err = "nothing is stored or generated for the block at " + pos_to_string(p), false;
     });
-    console.add_command("unload", [](Console& c, const std::vector<std::string>& a, std::string* err) {
+    console.add_command("unload", "unload X Y Z", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p;
         if (a.size() != 3) return *err = "usage: unload X Y Z", false;
         if (!parse_pos(a, 0, &p, err)) return false;

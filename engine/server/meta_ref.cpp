@@ -83,7 +83,7 @@ Inventory& Server::MetaRef::inventory() {
 
 MetaTable Server::MetaRef::to_table() const {
     const MetaTable* m = s_->map().meta(pos_);
-    return m ? *m : MetaTable{};
+    return m ? *m : MetaTable();
 }
 
 void Server::MetaRef::from_table(const MetaTable& t) {

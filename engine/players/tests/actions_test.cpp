@@ -125,7 +125,7 @@ TEST(PlayerActions, PlacementRules) {
     EXPECT_EQ(w.s().get_node({1, 1, -2}).name, "ptest:lamp");  // not buildable: nothing replaced it
 
     // Into a buildable_to node, the pointed node itself is replaced.
-    w.s().set_node({3, 1, 3}, Node("ptest:water"));
+    w.s().set_node({3, 1, 3}, Node("ptest:tallgrass"));
     w.run("wield sam 1\nplace sam 3 1 3 +y");
     EXPECT_EQ(w.s().get_node({3, 1, 3}).name, "ptest:lamp");
     EXPECT_EQ(w.s().get_node({3, 2, 3}).name, "air");
@@ -338,7 +338,7 @@ TEST(PlayerActions, ToolFallsBackOnTheHandForGroupsItLacks) {
         EXPECT_EQ(contains(out, std::string("dug sam 2 1 0 ") + c.node), c.diggable) << c.node << ": " << ::testing::PrintToString(out);
         std::string pick = c.wear ? "pinv sam main 1 ptest:pick 1 " + std::to_string(c.wear) : "pinv sam main 1 ptest:pick";
         EXPECT_TRUE(contains(out, pick)) << c.node << ": " << ::testing::PrintToString(out);
-        if (!c.wear) EXPECT_FALSE(contains(out, "pinv sam main 1 ptest:pick 1 ")) << c.node;
+        if (!c.wear) { EXPECT_FALSE(contains(out, "pinv sam main 1 ptest:pick 1 ")) << c.node; }
         EXPECT_EQ(w.s().get_node({2, 1, 0}).name, c.diggable ? "air" : c.node);
     }
 }

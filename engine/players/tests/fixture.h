@@ -37,6 +37,10 @@ inline PackageDef fixture_package() {
             d.buildable_to = true;
             d.drawtype = "liquid";
         });
+        node("ptest:tallgrass", {{"snappy", 3}}, [](NodeDef& d) {
+            d.walkable = false;
+            d.buildable_to = true;
+        });
         node("ptest:lamp", {{"oddly_breakable_by_hand", 3}}, [](NodeDef& d) { d.paramtype2 = "facedir"; });
         node("ptest:torch", {{"dig_immediate", 3}}, [](NodeDef& d) { d.paramtype2 = "wallmounted"; d.walkable = false; });
         node("ptest:ore", {{"cracky", 3}}, [](NodeDef& d) {

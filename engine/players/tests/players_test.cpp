@@ -21,7 +21,7 @@ TEST(Players, NamesAtJoin) {
         std::string why;
         Player* p = join_player(w.s(), c.name, &why);
         EXPECT_EQ(p != nullptr, c.ok) << "'" << c.name << "' " << why;
-        if (!c.ok) EXPECT_NE(why.find("invalid player name"), std::string::npos);
+        if (!c.ok) { EXPECT_NE(why.find("invalid player name"), std::string::npos); }
     }
     EXPECT_TRUE(contains(w.run("join sam"), "error: sam is already connected"));
 }

@@ -67,7 +67,7 @@ TEST(Spawn, NewAndRespawningPlayersStandOnTheGeneratedGround) {
         TestWorld w({ground_package()}, {}, {{"mg_name", c.mg}, {"seed", c.seed}, {"creatures_spawn", "false"}});
         w.run("join alice");
         Vec3 at = pos_of(w, "alice");
-        if (c.y > -100) EXPECT_EQ(at, (Vec3{0, c.y, 0})) << label;
+        if (c.y > -100) { EXPECT_EQ(at, (Vec3{0, c.y, 0})) << label; }
         EXPECT_EQ(at.x, 0) << label;
         EXPECT_EQ(at.z, 0) << label;
         EXPECT_GT(at.y, 1) << label;  // above the sea: these columns are land

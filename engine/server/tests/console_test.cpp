@@ -189,7 +189,7 @@ TEST(ConsoleHelpers, ParseNumbers) {
     for (const auto& c : ints) {
         int v = 0;
         EXPECT_EQ(parse_int(c.text, &v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) { EXPECT_EQ(v, c.value) << c.text; }
     }
     double d;
     EXPECT_TRUE(parse_number("0.25", &d));

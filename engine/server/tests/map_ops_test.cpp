@@ -151,7 +151,7 @@ TEST(Map, NegativeCoordinatesAndBlockEdges) {
     // Each written position kept its own value: no two map to the same slot.
     id = 10;
     for (Pos p : cases) {
-        if (m.is_loaded(p)) EXPECT_EQ(m.get(p).content, id) << pos_to_string(p);
+        if (m.is_loaded(p)) { EXPECT_EQ(m.get(p).content, id) << pos_to_string(p); }
         ++id;
     }
 }

@@ -10,7 +10,7 @@ TEST(MobSave, ComesBackAfterRestartWithItsState) {
     auto w = mob_world();
     tv::Entity* lamb = add(*w, "mobtest:lamb", {2, 0.51, 3});
     tv::Entity* brute = add(*w, "mobtest:brute", {-3, 1.5, 2});
-    w->run("join alice\ntp alice 0 1 -6\nrightclickobj alice " + std::to_string(lamb->id()));
+    w->run("join alice\ntp alice 1 1 1\nrightclickobj alice " + std::to_string(lamb->id()));
     tv::ToolCapabilities hit;
     hit.damage_groups = {{"fleshy", 1}};
     w->server().punch_object(*lamb, nullptr, 10, hit, {0, 0, 1});  // 2 through its armor of 200

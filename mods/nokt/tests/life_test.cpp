@@ -94,7 +94,7 @@ TEST(ThemedLife, StrongCreaturesBurnInLavaAndDaylight) {
 
 TEST(ThemedLife, SavedWithTheirBlockAndBackAfterRestart) {
     auto w = themed_world();
-    w->run("join alice\ntp alice 0 1 -5\ngive alice nokt:spawn_rusket\nplace alice 4 0 4 +y\nleave alice");
+    w->run("join alice\ntp alice 2 1 2\ngive alice nokt:spawn_rusket\nplace alice 4 0 4 +y\nleave alice");
     ASSERT_EQ(all_of(*w, "nokt:rusket").size(), 1u);
     tv::Entity* strunnel = w->server().add_entity({-4, 1.5, -4}, "nokt2:strunnel");
     w->server().set_hp(*strunnel, 41);

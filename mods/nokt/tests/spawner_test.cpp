@@ -36,7 +36,7 @@ TEST(SpawnItem, EveryItemAddsItsOwnCreature) {
         {"nokt2:spawn_strunnel", "nokt2:strunnel"},
     };
     auto w = themed_world();
-    w->run("join alice\ntp alice 0 1 -5");
+    w->run("join alice\ntp alice 1 1 1");
     for (auto& [item, creature] : items) {
         w->run(std::string("give alice ") + item + "\nwield alice 1");
         w->run("place alice 3 0 3 +y");

@@ -61,7 +61,7 @@ TEST(Grass, PlacesARandomStageAndKeepsTheRestAsStageOne) {
     std::set<std::string> stages;
     for (int x = 0; x < 25; ++x) {
         std::string xs = std::to_string(x);
-        w->run("set " + xs + " 0 0 default:dirt");
+        w->run("set " + xs + " 0 0 default:dirt\ntp alice " + xs + " 1 2");
         auto out = w->run("place alice " + xs + " 0 0 +y");
         auto placed = starting(out, "placed alice " + xs + " 1 0 default:grass_");
         ASSERT_EQ(placed.size(), 1u) << x;
