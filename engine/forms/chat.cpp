@@ -12,8 +12,18 @@ void Server::chat_send_player(const std::string& player, const std::string& text
 
 void Server::chat_send_all(const std::string& text) { emit("chat", "*: " + text); }
 
+size_t chat_message_limit(Server& s) {
+    double n = s.settings().get_number("chat_message_max_size").value_or(500);
+    return n >= 1 && n <= 65535 ? size_t(n) : 500;
+}
+
 void Server::handle_chat(const std::string& name, const std::string& text) {
     if (text.empty()) return;
+    if (text.size() > chat_message_limit(*this)) {
+        emit("chat", name + ": Your message exceeds the maximum chat message limit set on the server (" +
+                         std::to_string(chat_message_limit(*this)) + " characters).");
+        return;
+    }
     if (text[0] == '/') {
         size_t space = text.find(' ');
         std::string cmd = text.substr(1, space == std::string::npos ? std::string::npos : space - 1);

@@ -34,6 +34,9 @@ Reply change_privs(Server& s, const std::string& param, bool grant) {
     std::set<std::string> privs = parse_privs(names);
     if (who.empty() || privs.empty()) return {false, std::string("Usage: /") + (grant ? "grant" : "revoke") + " NAME PRIVILEGES"};
     if (!player_exists(s, who)) return {false, "Player " + who + " does not exist."};
+    if (grant)
+        if (auto unknown = unknown_privileges(s, privs); !unknown.empty())
+            return {false, "Unknown privileges: " + list_text(unknown)};
     std::set<std::string> have = s.get_player_privs(who);
     for (auto& p : privs) {
         if (grant) have.insert(p);
@@ -42,6 +45,25 @@ Reply change_privs(Server& s, const std::string& param, bool grant) {
     s.set_player_privs(who, have);
     return {true, "Privileges of " + who + ": " + list_text(have)};
 }
+
+const std::pair<const char*, const char*> builtin_privileges[] = {
+    {"interact", "Can dig, place, use items and move them"},
+    {"shout", "Can speak in chat"},
+    {"privs", "Can grant and revoke privileges"},
+    {"basic_privs", "Can grant and revoke interact and shout"},
+    {"server", "Can do server maintenance"},
+    {"settime", "Can set the time of day"},
+    {"ban", "Can ban and unban players"},
+    {"kick", "Can kick players"},
+    {"teleport", "Can teleport"},
+    {"give", "Can give items"},
+    {"password", "Can change passwords"},
+    {"protection_bypass", "Can build and dig everywhere"},
+    {"fly", "Can fly"},
+    {"fast", "Can move fast"},
+    {"noclip", "Can move through walls"},
+    {"debug", "Can see debug information"},
+};
 
 const std::pair<const char*, ChatCommandDef> engine_commands[] = {
     {"help", {"[COMMAND]", "Lists the commands, or describes one", {},
@@ -93,6 +115,17 @@ std::set<std::string> engine_command_names() {
 }
 
 }  // namespace
+
+void register_builtin_privileges(Server& s) {
+    for (auto& [name, description] : builtin_privileges) s.registry().register_privilege(name, {description});
+}
+
+std::set<std::string> unknown_privileges(Server& s, const std::set<std::string>& privs) {
+    std::set<std::string> out;
+    for (auto& p : privs)
+        if (!s.registry().privileges().count(p)) out.insert(p);
+    return out;
+}
 
 const ChatCommandDef* find_chatcommand(Server& s, const std::string& name) {
     if (const ChatCommandDef* def = s.registry().chatcommand(name)) return def;

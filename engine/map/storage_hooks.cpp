@@ -112,6 +112,12 @@ std::optional<PlayerRecord> storage_load_player(Server& s, const std::string& na
     return a->player_db->load(name);
 }
 
+std::vector<std::string> storage_player_names(Server& s) {
+    StorageArea* a = area(s);
+    if (!a || !a->player_db) return {};
+    return a->player_db->names();
+}
+
 bool storage_save_player(Server& s, const PlayerRecord& rec) {
     StorageArea* a = area(s);
     if (!a || !a->player_db) return false;

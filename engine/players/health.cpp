@@ -28,6 +28,7 @@ void Server::set_hp(Object& obj, int hp, const HpChangeReason& reason) {
         p->store_hp(now);
         if (old > 0 && now == 0) {
             log(LogLevel::action, p->name() + " dies at " + pos_to_string(round_to_node(p->pos())));
+            ++player_area(*this).deaths;
             for (auto& fn : in->sched->on_dieplayer) fn(*this, *p);
             // No client asks to respawn: the player comes back once the death is handled.
             if (get_player(p->name()) == p && p->hp() <= 0) respawn_player(*p);
@@ -85,9 +86,12 @@ int punch_with_wielded(Server& s, Player& p, Object& target) {
     if (len > 0) dir = dir * (1.0 / len);
     int damage = s.punch_object(target, &p, since, caps, dir);
     const ItemDef* def = s.registry().item(wielded.name);
-    if (def && def->type == ItemType::tool && caps.punch_attack_uses > 0 && damage > 0 &&
-        s.get_player(p.name()) == &p) {
-        wielded.add_wear(WEAR_MAX / caps.punch_attack_uses);
+    int uses = caps.punch_attack_uses;
+    // A weapon without its own count of hits wears as its digging does: by its most uses.
+    if (uses <= 0 && !caps.damage_groups.empty())
+        for (auto& [group, cap] : caps.groupcaps) uses = std::max(uses, cap.uses);
+    if (def && def->type == ItemType::tool && uses > 0 && damage > 0 && s.get_player(p.name()) == &p) {
+        wielded.add_wear(std::max(1, WEAR_MAX / uses));
         p.set_wielded_item(wielded);
     }
     return damage;

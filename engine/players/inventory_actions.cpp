@@ -179,8 +179,8 @@ int do_inventory_action_checked(Server& s, Player& p, const InventoryAction& a, 
     if (same && a.from_list == a.to_list && a.from_index == a.to_index) return refuse("the same slot");
     bool own_to = a.to.type == InvLocation::Type::player;
     bool own_from = a.from.type == InvLocation::Type::player;
-    if (own_to && (a.to_list == "craftpreview" || a.to_list == "craftresult"))
-        return refuse("list " + a.to_list + " takes no items");
+    auto takes_no_items = [](const std::string& list) { return list == "craftpreview" || list == "craftresult"; };
+    if (own_to && takes_no_items(a.to_list)) return refuse("list " + a.to_list + " takes no items");
     if (own_from && a.from_list == "craftpreview") {
         // Taking the preview crafts: the result lands in "craftresult" and goes on from there.
         if (!s.craft(p, 1)) return refuse("nothing to craft");
@@ -232,7 +232,8 @@ int do_inventory_action_checked(Server& s, Player& p, const InventoryAction& a, 
         if (dst.empty()) dst = moved;
         else dst.count += count;
         ti->set_stack(a.to_list, a.to_index, dst);
-    } else if (same && count == src.count) {
+    } else if (same && count == src.count && !(own_from && takes_no_items(a.from_list))) {
+        // A swap puts the other stack where this one was: never into a list that takes none.
         fi->set_stack(a.from_list, a.from_index, dst);
         ti->set_stack(a.to_list, a.to_index, src);
     } else {

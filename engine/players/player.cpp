@@ -59,8 +59,8 @@ std::vector<Player*> Server::connected_players() {
     return out;
 }
 
-// A spot a player can stand on: ground below, feet and head free and harmless, the head
-// out of anything that drowns (feet may wade in a shallow liquid).
+// A spot a player can stand on: ground below, feet and head free and harmless and out of
+// any liquid.
 static bool standable(Server& s, Pos p) {
     const Registry& reg = s.registry();
     MapNode below = s.map().get(p - Pos{0, 1, 0}), feet = s.map().get(p), head = s.map().get(p + Pos{0, 1, 0});
@@ -68,30 +68,84 @@ static bool standable(Server& s, Pos p) {
         if (n.content == CONTENT_IGNORE) return false;
     const NodeDef &b = reg.def_of(below.content), &f = reg.def_of(feet.content), &h = reg.def_of(head.content);
     return b.walkable && !f.walkable && !h.walkable && f.damage_per_second <= 0 && h.damage_per_second <= 0 &&
-           h.drowning <= 0;
+           !f.is_liquid() && !h.is_liquid();
 }
 
-static bool under_liquid(Server& s, Pos p) {
-    const Registry& reg = s.registry();
-    return reg.def_of(s.map().get(p).content).is_liquid() && reg.def_of(s.map().get(p + Pos{0, 1, 0}).content).is_liquid();
-}
+static bool is_liquid(Server& s, Pos p) { return s.registry().def_of(s.map().get(p).content).is_liquid(); }
 
-// The highest spot of the column, from y = 64 down to -64, where a player can stand. The
-// blocks around sea level are loaded (a join loads them anyway); higher ones only while
-// the ground reaches the top of what is loaded, so an empty world loads nothing more.
-static std::optional<Pos> surface_in_column(Server& s, int x, int z) {
-    constexpr int TOP = 64, BOTTOM = -64;
+constexpr int SPAWN_TOP = 64, SPAWN_BOTTOM = -64;
+
+// Loads the column from y = -64 up while the ground reaches the top of what is loaded, so an
+// empty world loads nothing more than the blocks around sea level.
+static void load_column(Server& s, int x, int z) {
     s.load_area({x, SEA_LEVEL - BLOCK_SIZE, z}, {x, SEA_LEVEL + BLOCK_SIZE, z});
     int y = SEA_LEVEL;
     for (;;) {
-        while (y <= TOP && s.is_loaded({x, y + 1, z})) ++y;
-        if (y > TOP || !s.registry().def_of(s.map().get({x, y, z}).content).walkable) break;
+        while (y <= SPAWN_TOP && s.is_loaded({x, y + 1, z})) ++y;
+        if (y > SPAWN_TOP || !s.registry().def_of(s.map().get({x, y, z}).content).walkable) break;
         if (!s.load_block({x, y + 1, z})) break;
     }
-    // The first spot from above; never beneath a sea (a cave under it is no place to start).
-    for (y = TOP; y >= BOTTOM && !under_liquid(s, {x, y, z}); --y)
+}
+
+// The highest spot of the column, from y = 64 down to -64, where a player can stand; never
+// beneath a liquid (a cave under a sea or a pond is no place to start).
+static std::optional<Pos> surface_in_column(Server& s, int x, int z) {
+    load_column(s, x, z);
+    for (int y = SPAWN_TOP; y >= SPAWN_BOTTOM && !is_liquid(s, {x, y, z}); --y)
         if (standable(s, {x, y, z})) return Pos{x, y, z};
     return std::nullopt;
+}
+
+// Whether the column holds any ground or liquid at all: an empty world has nowhere to look.
+static bool column_has_terrain(Server& s, int x, int z) {
+    for (int y = SPAWN_TOP; y >= SPAWN_BOTTOM; --y) {
+        MapNode n = s.map().get({x, y, z});
+        if (n.content == CONTENT_IGNORE) continue;
+        const NodeDef& d = s.registry().def_of(n.content);
+        if (d.walkable || d.is_liquid()) return true;
+    }
+    return false;
+}
+
+// Nothing dry within the radius: above the top of the origin's column, swimming if it is water.
+static std::optional<Pos> above_column(Server& s, int x, int z) {
+    for (int y = SPAWN_TOP; y >= SPAWN_BOTTOM; --y) {
+        MapNode n = s.map().get({x, y, z});
+        if (n.content == CONTENT_IGNORE || s.registry().def_of(n.content).name == "air") continue;
+        return Pos{x, y + 1, z};
+    }
+    return std::nullopt;
+}
+
+int spawn_search_radius(Server& s) {
+    double r = s.settings().get_number("spawn_search_radius").value_or(256);
+    return r >= 0 && r <= 4096 ? int(r) : 256;
+}
+
+// The nearest dry spot to x = z = 0: rings of columns outward, the nearest column of the first
+// ring that has one.
+static std::optional<Pos> search_spawn(Server& s) {
+    if (auto here = surface_in_column(s, 0, 0)) return here;
+    if (!column_has_terrain(s, 0, 0)) return std::nullopt;
+    int radius = spawn_search_radius(s);
+    for (int r = 1; r <= radius; ++r) {
+        // Near the origin every column; farther out every fourth (land is rarely smaller).
+        int stride = r <= 16 ? 1 : 4;
+        if (r % stride != 0) continue;
+        std::optional<Pos> best;
+        long best_d = 0;
+        for (int dx = -r; dx <= r; dx += stride)
+            for (int dz = -r; dz <= r; dz += (std::abs(dx) == r ? stride : 2 * r)) {
+                auto spot = surface_in_column(s, dx, dz);
+                long d = long(dx) * dx + long(dz) * dz;
+                if (spot && (!best || d < best_d)) {
+                    best = spot;
+                    best_d = d;
+                }
+            }
+        if (best) return best;
+    }
+    return above_column(s, 0, 0);
 }
 
 Vec3 spawn_point(Server& s) {
@@ -101,7 +155,11 @@ Vec3 spawn_point(Server& s) {
         double x, y, z;
         if (std::sscanf(t.c_str(), "%lf %lf %lf", &x, &y, &z) == 3 && within_map_edge({x, y, z})) return {x, y, z};
     }
-    if (auto ground = surface_in_column(s, 0, 0)) return {double(ground->x), double(ground->y), double(ground->z)};
+    // The spot found last is used again while it is still free (the search loads and reads a lot).
+    auto& cached = player_area(s).spawn_spot;
+    if (cached && standable(s, *cached)) return to_vec(*cached);
+    cached = search_spawn(s);
+    if (cached) return to_vec(*cached);
     return {0, 1, 0};  // no ground there (an empty world)
 }
 

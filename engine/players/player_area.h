@@ -45,6 +45,10 @@ struct PlayerArea {
     std::optional<std::pair<Pos, Node>> last_placed;
     // Why the last ordinary placement placed nothing ("" when it did, or was not tried).
     std::string place_refusal;
+    // Where the last spawn search found a free spot.
+    std::optional<Pos> spawn_spot;
+    // Deaths of players so far in this run.
+    uint64_t deaths = 0;
     // Timers of the breath and damage rules.
     double breath_timer = 0, damage_timer = 0;
 };
@@ -55,12 +59,20 @@ Player* join_player(Server&, const std::string& name, std::string* why = nullptr
 // Saves the player, runs on_leaveplayer, removes it. False when not connected.
 bool leave_player(Server&, const std::string& name);
 bool valid_player_name(const std::string& name);
+// Setting "chat_message_max_size": the longest chat line taken, in bytes.
+size_t chat_message_limit(Server&);
+// Privileges of the set that nobody registered.
+std::set<std::string> unknown_privileges(Server&, const std::set<std::string>& privs);
+// A player whose name differs from this one only in case (connected or stored).
+std::optional<std::string> name_taken_in_other_case(Server&, const std::string& name);
 
 // Where a new or respawning player appears: setting "static_spawnpoint" ("X,Y,Z" or
-// "X Y Z"), else on the ground of the column x = z = 0 (the highest spot from y = 64 down
-// to -64 with walkable ground below, room for the player and its head out of liquids;
-// none beneath a sea; the column is loaded or generated first), else (0, 1, 0).
+// "X Y Z"), else a free spot (walkable ground below, feet and head free, harmless and out
+// of liquids, nothing but air above a liquid) on the column x = z = 0 or, failing that,
+// the nearest column that has one within "spawn_search_radius" (default 256) nodes; with
+// none, on top of the column x = z = 0 (on the water of a sea); in an empty world (0, 1, 0).
 Vec3 spawn_point(Server&);
+int spawn_search_radius(Server&);
 
 // The hand: the item "" when the registry holds it with tool capabilities, else what a
 // package set (creative digging), else the engine's own hand.

@@ -118,13 +118,18 @@ double reach_of(Server& s, Player& p) {
     return range + margin;
 }
 
-bool within_reach(Console& c, Player& p, Vec3 target, std::string* e) {
+// Reached when within the player's reach of its eye; `d` is that distance, `target` what
+// the refusal names.
+bool reached(Console& c, Player& p, double d, Vec3 target, std::string* e) {
     double reach = reach_of(c.server(), p);
-    double d = (target - p.eye_pos()).length();
     if (d <= reach) return true;
     return fail(e, p.name() + " cannot reach " + format_number(target.x) + " " + format_number(target.y) + " " +
                        format_number(target.z) + " (" + format_number(std::round(d * 10) / 10) +
                        " nodes away, reach " + format_number(reach) + ")");
+}
+
+bool within_reach(Console& c, Player& p, Vec3 target, std::string* e) {
+    return reached(c, p, (target - p.eye_pos()).length(), target, e);
 }
 
 // A node is reached when the nearest point of its cube is.
@@ -132,9 +137,7 @@ bool node_within_reach(Console& c, Player& p, Pos node, std::string* e) {
     Vec3 eye = p.eye_pos(), centre = to_vec(node);
     Vec3 nearest{std::clamp(eye.x, centre.x - 0.5, centre.x + 0.5), std::clamp(eye.y, centre.y - 0.5, centre.y + 0.5),
                  std::clamp(eye.z, centre.z - 0.5, centre.z + 0.5)};
-    if ((nearest - eye).length() <= reach_of(c.server(), p)) return true;
-    within_reach(c, p, centre, e);
-    return false;
+    return reached(c, p, (nearest - eye).length(), centre, e);
 }
 
 // The node a player acts on: loaded and within reach.
@@ -244,8 +247,12 @@ const CommandDef commands[] = {
         ItemStack stack = ItemStack::from_string(rest(a, 1));
         if (stack.empty()) return fail(e, "bad item string " + rest(a, 1));
         const ItemDef* def = c.server().registry().item(stack.name);
-        if (!def) return fail(e, "unknown item " + stack.name);
+        if (!def || def->name.empty() || def->name == "air" || def->name == "ignore")
+            return fail(e, "unknown item " + stack.name);
         stack.name = def->name;
+        if (stack.wear != 0 && def->type != ItemType::tool)
+            return fail(e, stack.name + " is no tool and takes no wear");
+        if (stack.wear < 0 || stack.wear > WEAR_MAX) return fail(e, "bad wear " + std::to_string(stack.wear) + " (0 to 65535)");
         if (!p->inventory().room_for_item("main", stack)) return fail(e, "no room in " + a[0] + "'s main list for " + stack.to_string());
         p->inventory().add_item("main", stack);
         return true;
@@ -392,6 +399,9 @@ const CommandDef commands[] = {
         if (a.size() < 2) return fail(e, "usage: chat NAME TEXT");
         if (!valid_player_name(a[0])) return fail(e, "invalid player name " + a[0]);
         std::string text = c.rest_of_line(1);
+        if (text.size() > chat_message_limit(c.server()))
+            return fail(e, "the chat line is longer than " + std::to_string(chat_message_limit(c.server())) +
+                               " bytes (setting chat_message_max_size)");
         if (text[0] != '/' && !c.server().get_player(a[0])) return fail(e, "no player " + a[0] + " is connected");
         c.server().handle_chat(a[0], text);
         return true;
@@ -404,11 +414,12 @@ const CommandDef commands[] = {
                                                                       : default_privs(c.server());
         std::set<std::string> added = parse_privs(rest(a, 1));
         if (added.empty()) return fail(e, "no privileges named");
-        for (auto& p : added) {
+        for (auto& p : added)
             for (unsigned char ch : p)
                 if (!(std::isalnum(ch) || ch == '_')) return fail(e, "bad privilege name " + p);
-            privs.insert(p);
-        }
+        if (auto unknown = unknown_privileges(c.server(), added); !unknown.empty())
+            return fail(e, "unknown privileges: " + privs_to_string(unknown));
+        privs.insert(added.begin(), added.end());
         c.server().set_player_privs(a[0], privs);
         c.reply("privs " + a[0] + " " + privs_to_string(privs));
         return true;
@@ -429,7 +440,13 @@ const CommandDef commands[] = {
         if (!parse_int(a[1], &amount) || amount < 0) return fail(e, "bad amount " + a[1]);
         ToolCapabilities caps;
         caps.damage_groups["fleshy"] = amount;
+        uint64_t deaths = player_area(c.server()).deaths;
         int damage = c.server().punch_object(*p, nullptr, caps.full_punch_interval, caps, {});
+        // A lethal hit says so: the player has respawned by now, with full hp.
+        if (player_area(c.server()).deaths != deaths) {
+            c.reply("hurt " + a[0] + " " + std::to_string(damage) + " hp=0 died");
+            return true;
+        }
         Player* still = c.server().get_player(a[0]);
         c.reply("hurt " + a[0] + " " + std::to_string(damage) + " hp=" + std::to_string(still ? still->hp() : 0));
         return true;

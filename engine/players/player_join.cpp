@@ -134,6 +134,21 @@ static bool record_readable(const PlayerRecord& r) {
     return true;
 }
 
+static std::string lower(std::string t) {
+    for (char& c : t) c = char(std::tolower((unsigned char)c));
+    return t;
+}
+
+std::optional<std::string> name_taken_in_other_case(Server& s, const std::string& name) {
+    std::string key = lower(name);
+    for (auto& [other, p] : player_area(s).players)
+        if (other != name && lower(other) == key) return other;
+    if (storage_load_player(s, name)) return std::nullopt;  // the player itself
+    for (auto& other : storage_player_names(s))
+        if (other != name && lower(other) == key) return other;
+    return std::nullopt;
+}
+
 bool player_exists(Server& s, const std::string& name) {
     return s.get_player(name) || storage_load_player(s, name).has_value();
 }
@@ -150,6 +165,9 @@ Player* join_player(Server& s, const std::string& name, std::string* why) {
         return fail("invalid player name \"" + name + "\" (1 to 20 letters, digits, '-' or '_')");
     auto& area = player_area(s);
     if (area.players.count(name)) return fail(name + " is already connected");
+    // One name, one player: "Bob" cannot join beside (or after) "bob".
+    if (auto other = name_taken_in_other_case(s, name))
+        return fail("the name " + name + " is taken by the player " + *other + " (names differ from each other in more than case)");
 
     auto rec = storage_load_player(s, name);
     // Joining on a damaged record would save an empty player over it at leave.

@@ -73,10 +73,13 @@ void add_console_commands(Console& c) {
     c.add_registered_kind("items", [](Server& s) { return s.registry().item_names(); });
     c.add_registered_kind("entities", [](Server& s) { return s.registry().entity_names(); });
     c.add_registered_kind("recipes", [](Server& s) {
-        // A recipe is named by its output; a fuel, which has none, by its input.
+        // A recipe is named by its output; a fuel, which has none, by its input; tool repair,
+        // which has neither, by its kind.
         std::vector<std::string> out;
-        for (const auto& r : s.registry().recipes())
-            out.push_back(r.output.empty() && !r.items.empty() ? r.items[0] : r.output);
+        for (const auto& r : s.registry().recipes()) {
+            if (r.type == CraftRecipe::Type::toolrepair) out.push_back("toolrepair");
+            else out.push_back(r.output.empty() && !r.items.empty() ? r.items[0] : r.output);
+        }
         return out;
     });
 }

@@ -72,6 +72,7 @@ bool storage_commit(Server&);
 void storage_close(Server&);
 std::optional<PlayerRecord> storage_load_player(Server&, const std::string& name);
 bool storage_save_player(Server&, const PlayerRecord&);
+std::vector<std::string> storage_player_names(Server&);  // every stored player, sorted
 // Whether the map database holds the block (readable or not): the map generator leaves
 // such a block alone, so a damaged stored block is never replaced by a generated one.
 bool storage_block_stored(Server&, Pos blockpos);
@@ -104,4 +105,6 @@ bool save_dirty_blocks(Server&);
 // engine/players (entities): the engine's own entity types ("__builtin:item",
 // "__builtin:falling_node"), registered before any package loads.
 void register_builtin_entities(Server&);
+// engine/forms: the privileges the engine itself knows (packages may register more).
+void register_builtin_privileges(Server&);
 }  // namespace tv

@@ -111,6 +111,7 @@ bool Server::start() {
     };
     try {
         register_builtin_entities(*this);
+        register_builtin_privileges(*this);
         auto chosen = choose_packages(config_.catalogue, in->world.packages, config_.world_dir);
         if (!chosen) return fail(chosen.error());
         auto order = order_packages(*chosen);

@@ -136,7 +136,7 @@ TEST(Players, DeathAndRespawnCallbacks) {
     prepare_ground(tw.server());
     auto out = tw.run("join sam\ntp sam 3 1 3\nhurt sam 8\nhurt sam 30\nplayer sam");
     EXPECT_TRUE(contains(out, "hurt sam 8 hp=12")) << ::testing::PrintToString(out);
-    EXPECT_TRUE(contains(out, "hurt sam 30 hp=20"));
+    EXPECT_TRUE(contains(out, "hurt sam 30 hp=0 died"));
     EXPECT_TRUE(contains(out, "player sam pos=(0,1,0) hp=20"));
     std::vector<std::string> expected = {"hp -8 punch", "hp -12 punch", "die at (3,1,3) hp 0", "respawn"};
     EXPECT_EQ(*seen, expected);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <cmath>
+#include "engine/players/player_area.h"
 #include "engine/server/server.h"
 #include "engine/testing/test_world.h"
 
@@ -101,14 +103,15 @@ TEST(Spawn, TheHighestSpotOfTheColumnWhereAPlayerCanStand) {
         {"through a plant", {{5, "sp:stone"}, {6, "sp:grass"}}, 6},
         {"a floor with no headroom is passed", {{-3, "sp:stone"}, {62, "sp:stone"}, {64, "sp:stone"}}, -2},
         {"two nodes up to a roof", {{-3, "sp:stone"}, {60, "sp:stone"}, {63, "sp:stone"}, {64, "sp:stone"}}, 61},
-        {"wading in a shallow sea", {{3, "sp:stone"}, {4, "sp:water"}}, 4},
-        {"no start beneath a deep sea", {{-8, "sp:stone"}, {3, "sp:stone"}, {4, "sp:water"}, {5, "sp:water"}}, 1},
+        // Nothing dry anywhere near: on top of the water rather than in it or beneath it.
+        {"not in a shallow sea", {{3, "sp:stone"}, {4, "sp:water"}}, 5},
+        {"no start beneath a deep sea", {{-8, "sp:stone"}, {3, "sp:stone"}, {4, "sp:water"}, {5, "sp:water"}}, 6},
         {"not in something harmful", {{-3, "sp:stone"}, {10, "sp:stone"}, {11, "sp:ember"}}, -2},
         {"the top of the search", {{63, "sp:stone"}}, 64},
         {"above the search", {{-3, "sp:stone"}, {64, "sp:stone"}}, -2},
     };
     for (const Case& c : cases) {
-        TestWorld w({ground_package()}, {}, {{"mg_name", "singlenode"}});
+        TestWorld w({ground_package()}, {}, {{"mg_name", "singlenode"}, {"spawn_search_radius", "8"}});
         Server& s = w.server();
         for (auto& [y, name] : c.column) {
             s.load_area({0, y, 0}, {0, y, 0});
@@ -116,6 +119,58 @@ TEST(Spawn, TheHighestSpotOfTheColumnWhereAPlayerCanStand) {
         }
         w.run("join alice");
         EXPECT_EQ(pos_of(w, "alice"), (Vec3{0, c.y, 0})) << c.what;
+    }
+}
+
+// A wet or blocked origin: the nearest dry column, searched outward, wins over the seabed.
+TEST(Spawn, TheNearestFreeSpotWhenTheOriginHasNone) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Pos, const char*>> nodes;  // placed in order
+        const char* radius;
+        Vec3 at;
+    };
+    auto pond = [](std::vector<std::pair<Pos, const char*>> more) {
+        std::vector<std::pair<Pos, const char*>> v;
+        for (int x = -1; x <= 1; ++x)
+            for (int z = -1; z <= 1; ++z) {
+                v.push_back({{x, 0, z}, "sp:stone"});
+                v.push_back({{x, 1, z}, "sp:water"});
+            }
+        v.insert(v.end(), more.begin(), more.end());
+        return v;
+    };
+    const Case cases[] = {
+        {"a pond on the origin: the bank beside it", pond({{{2, 1, 0}, "sp:stone"}}), "8", {2, 2, 0}},
+        {"the nearer of two banks", pond({{{0, 3, 5}, "sp:stone"}, {{-2, 1, -2}, "sp:stone"}}), "8", {-2, 2, -2}},
+        {"an island beyond the near rings", pond({{{0, 1, 20}, "sp:stone"}}), "64", {0, 2, 20}},
+        {"an island beyond the radius: on the water", pond({{{0, 1, 20}, "sp:stone"}}), "8", {0, 2, 0}},
+        {"a buried origin", {{{0, 0, 0}, "sp:stone"}, {{0, 1, 0}, "sp:stone"}, {{0, 2, 0}, "sp:stone"},
+                             {{0, 3, 0}, "sp:stone"}, {{1, 0, 1}, "sp:stone"}}, "8", {0, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        TestWorld w({ground_package()}, {}, {{"mg_name", "singlenode"}, {"spawn_search_radius", c.radius}});
+        Server& s = w.server();
+        for (auto& [p, name] : c.nodes) {
+            s.load_area(p, p);
+            ASSERT_TRUE(s.set_node(p, Node(name))) << c.what;
+        }
+        w.run("join alice");
+        EXPECT_EQ(pos_of(w, "alice"), c.at) << c.what;
+        // Respawning finds the same spot.
+        w.run("tp alice 0 30 0\nhurt alice 100");
+        EXPECT_EQ(pos_of(w, "alice"), c.at) << c.what << ": respawn";
+    }
+}
+
+// Seeds whose origin lies in open sea still start on land.
+TEST(Spawn, GeneratedSeasAreLeftForTheNearestLand) {
+    for (const char* seed : {"0", "12345"}) {
+        TestWorld w({ground_package()}, {}, {{"mg_name", "v7"}, {"seed", seed}, {"creatures_spawn", "false"}});
+        w.run("join alice");
+        Vec3 at = pos_of(w, "alice");
+        expect_standing(w.server(), at, std::string("seed ") + seed);
+        EXPECT_LE(std::hypot(at.x, at.z), spawn_search_radius(w.server())) << seed;
     }
 }
 

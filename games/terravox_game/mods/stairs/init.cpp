@@ -66,12 +66,50 @@ void register_stair_and_slab(tv::Server& server, const std::string& subname, con
     register_slab(server, subname, recipeitem, groups, images, desc_slab, sounds);
 }
 
+namespace {
+
+// The base blocks that have a stair and a slab; groups, images and sounds come from the block.
+struct BaseShape {
+    const char* subname;
+    const char* stair;
+    const char* slab;
+};
+const BaseShape base_shapes[] = {
+    {"wood", "Wooden Stair", "Wooden Slab"},
+    {"junglewood", "Junglewood Stair", "Junglewood Slab"},
+    {"pinewood", "Pinewood Stair", "Pinewood Slab"},
+    {"stone", "Stone Stair", "Stone Slab"},
+    {"cobble", "Cobblestone Stair", "Cobblestone Slab"},
+    {"mossycobble", "Mossy Cobblestone Stair", "Mossy Cobblestone Slab"},
+    {"stonebrick", "Stone Brick Stair", "Stone Brick Slab"},
+    {"desert_stone", "Desert Stone Stair", "Desert Stone Slab"},
+    {"desert_cobble", "Desert Cobblestone Stair", "Desert Cobblestone Slab"},
+    {"desert_stonebrick", "Desert Stone Brick Stair", "Desert Stone Brick Slab"},
+    {"sandstone", "Sandstone Stair", "Sandstone Slab"},
+    {"sandstonebrick", "Sandstone Brick Stair", "Sandstone Brick Slab"},
+    {"obsidian", "Obsidian Stair", "Obsidian Slab"},
+    {"obsidianbrick", "Obsidian Brick Stair", "Obsidian Brick Slab"},
+    {"brick", "Brick Stair", "Brick Slab"},
+};
+
+void register_base_shapes(tv::Server& server) {
+    for (const BaseShape& b : base_shapes) {
+        std::string block = std::string("default:") + b.subname;
+        const tv::NodeDef* def = server.registry().node(block);
+        if (!def) continue;
+        tv::Groups groups = def->groups;
+        register_stair_and_slab(server, b.subname, block, groups, def->tiles, b.stair, b.slab, def->sounds);
+    }
+}
+
+}  // namespace
+
 tv::PackageDef package() {
     tv::PackageDef def;
     def.name = "stairs";
     def.folder = TV_PACKAGE_DIR;
     def.depends = {"default"};
-    def.init = [](tv::Server&) {};
+    def.init = register_base_shapes;
     return def;
 }
 

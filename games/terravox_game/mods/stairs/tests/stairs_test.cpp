@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "app/catalogue.h"
 #include "engine/testing/test_world.h"
 #include "games/terravox_game/mods/default/init.h"
@@ -60,6 +61,34 @@ TEST(Stairs, RecipesOfBothHandsAndNoneWithoutAnItem) {
         EXPECT_EQ(w->server().registry().get_craft_result(grid(c.cells), 3).item.to_string(), c.result);
     for (const auto& r : w->server().registry().recipes())
         EXPECT_EQ(r.output.find("marble"), std::string::npos) << r.output;
+}
+
+// The base game's own blocks have their shapes, so every map-generator alias names a node.
+TEST(Stairs, BaseBlocksHaveShapesAndEveryMapgenAliasNamesANode) {
+    tv::testing::TestWorld w(terravox::catalogue(), {"default", "stairs"});
+    ASSERT_TRUE(w.started());
+    const tv::Registry& reg = w.server().registry();
+    int mapgen_aliases = 0;
+    for (const auto& [alias, target] : reg.aliases()) {
+        if (alias.rfind("mapgen_", 0) != 0) continue;
+        ++mapgen_aliases;
+        EXPECT_NE(reg.node(alias), nullptr) << alias << " -> " << target;
+    }
+    EXPECT_GT(mapgen_aliases, 0);
+    for (const char* block : {"wood", "stone", "cobble", "sandstone", "brick"}) {
+        const tv::NodeDef* base = reg.node(std::string("default:") + block);
+        const tv::NodeDef* stair = reg.node(std::string("stairs:stair_") + block);
+        ASSERT_TRUE(base && stair) << block;
+        EXPECT_EQ(stair->tiles, base->tiles) << block;
+        EXPECT_EQ(stair->sounds, base->sounds) << block;
+        EXPECT_EQ(stair->groups.at("stair"), 1) << block;
+        ASSERT_NE(reg.node(std::string("stairs:slab_") + block), nullptr) << block;
+    }
+    // A player crafts them from the block.
+    auto out = w.run("join sam\ngive sam default:cobble 3\ninvmove sam current_player main 1 current_player craft 7 1\n"
+                     "invmove sam current_player main 1 current_player craft 8 1\n"
+                     "invmove sam current_player main 1 current_player craft 9 1\ncraft sam");
+    EXPECT_NE(std::find(out.begin(), out.end(), "crafted sam stairs:slab_cobble 6"), out.end()) << ::testing::PrintToString(out);
 }
 
 }  // namespace
