@@ -84,7 +84,8 @@ ItemStack Server::item_place(ItemStack stack, Player* placer, const PointedThing
         }
     }
     if (registry_.node(stack.name)) return item_place_node(stack, placer, pt);
-    player_area(*this).place_refusal = stack.empty() ? "nothing to place" : stack.name + " cannot be placed";
+    // An empty hand right-clicking a node tries no placement.
+    if (!stack.empty()) player_area(*this).place_refusal = stack.name + " cannot be placed";
     return stack;
 }
 

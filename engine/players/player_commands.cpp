@@ -180,7 +180,8 @@ bool click_command(Console& c, const Args& a, size_t max, const char* usage, boo
     ItemStack w = p->wielded_item();
     const ItemDef* item = s.registry().item(w.empty() ? "" : w.name);
     bool liquids = item && item->liquids_pointable;
-    if (!under || !under->pointable || (under->is_liquid() && !liquids) || under->name == "air")
+    bool pointable = under && (under->is_liquid() ? liquids : under->pointable);
+    if (!pointable || under->name == "air")
         return fail(e, a[0] + " points at nothing at " + words(pt.under));
     return click_node(c, *p, pt, e);
 }

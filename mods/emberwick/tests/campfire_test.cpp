@@ -12,7 +12,7 @@ std::unique_ptr<tv::testing::TestWorld> fire_world() {
     auto w = std::make_unique<tv::testing::TestWorld>(terravox::catalogue(),
                                                       std::vector<std::string>{"default", "emberwick", "bucket"});
     EXPECT_TRUE(w->started());
-    w->run("load 0 0 0\njoin alice\ntp alice 8 1 8\nset 2 0 2 default:stone");
+    w->run("load 0 0 0\njoin alice\ntp alice 4 1 4\nset 2 0 2 default:stone");
     return w;
 }
 
@@ -167,7 +167,7 @@ TEST(Campfire, TheCycleCarriesOnAcrossARestart) {
     std::string before = meta_value(*w, {2, 1, 2}, "infotext");
     EXPECT_EQ(before, "Campfire active: 14%");
     ASSERT_TRUE(w->restart());
-    w->run("load 0 0 0\njoin alice\ntp alice 8 1 8");
+    w->run("load 0 0 0\njoin alice\ntp alice 4 1 4");
     EXPECT_EQ(name_at(*w, {2, 1, 2}), "emberwick:campfire");
     EXPECT_EQ(meta_value(*w, {2, 1, 2}, "infotext"), before);
     tick(*w);

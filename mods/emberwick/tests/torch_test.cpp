@@ -33,7 +33,7 @@ private:
 std::unique_ptr<tv::testing::TestWorld> torch_world(const std::vector<tv::PackageDef>& catalogue) {
     auto w = std::make_unique<tv::testing::TestWorld>(catalogue, std::vector<std::string>{"default", "emberwick"});
     if (!w->started()) return w;
-    w->run("load 0 0 0\njoin alice\ntp alice 8 1 8\nset 2 1 2 default:stone");
+    w->run("load 0 0 0\njoin alice\ntp alice 4 1 4\nset 2 1 2 default:stone");
     return w;
 }
 

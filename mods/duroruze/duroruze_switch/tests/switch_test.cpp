@@ -113,7 +113,8 @@ TEST(Switch, NodesDropsAndRecipe) {
 TEST(Switch, ActionsReachingBeyondTheWorldsEdgeAreDropped) {
     auto w = world();
     // The block of x = 31007 lies partly inside the edge; x = 31008 is beyond it.
-    w->run("load 30999 1 0\nset 31007 1 0 " + OFF + "\nset 31006 1 0 duroruze_lamp:lamp_off\njoin sam");
+    w->run("load 30999 1 0\nset 31007 1 0 " + OFF + "\nset 31006 1 0 duroruze_lamp:lamp_off\njoin sam\n"
+           "setting reach_margin 3\ntp sam 31000 1 0");  // players stand inside the edge
     idle(*w);
     size_t from = w->output().size();
     w->run("punch sam 31007 1 0\nstep 1");

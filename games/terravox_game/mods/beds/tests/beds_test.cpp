@@ -11,7 +11,7 @@ using Lines = std::vector<std::string>;
 std::unique_ptr<tv::testing::TestWorld> bed_world() {
     auto w = std::make_unique<tv::testing::TestWorld>(terravox::catalogue(), std::vector<std::string>{"default", "wool", "dye", "beds"});
     EXPECT_TRUE(w->started());
-    w->run("load 0 0 0\njoin alice\ntp alice 8 1 8\nset 4 0 4 default:stone\ngive alice beds:bed");
+    w->run("load 0 0 0\njoin alice\ntp alice 4 1 4\nset 4 0 4 default:stone\ngive alice beds:bed");
     return w;
 }
 

@@ -11,7 +11,7 @@ std::unique_ptr<tv::testing::TestWorld> bucket_world(std::vector<std::string> ex
     enabled.insert(enabled.end(), extra.begin(), extra.end());
     auto w = std::make_unique<tv::testing::TestWorld>(terravox::catalogue(), enabled);
     EXPECT_TRUE(w->started());
-    w->run("load 0 0 0\njoin alice\ntp alice 8 1 8");
+    w->run("load 0 0 0\njoin alice\ntp alice 4 1 4");
     return w;
 }
 
@@ -45,9 +45,9 @@ TEST(Bucket, AStackKeepsTheRestInHandAndTheFilledOneGoesToMainOrTheFloor) {
     w->run("set 2 2 2 default:water_source");
     w->run("use alice 2 2 2 +y");
     EXPECT_TRUE(has(w->run("pinv alice main"), "pinv alice main 1 bucket:bucket_empty 3"));
-    auto objects = w->run("objects 8 1 8 1");
+    auto objects = w->run("objects 4 1 4 1");
     ASSERT_EQ(objects.size(), 2u);  // the player and the dropped bucket
-    EXPECT_NE(objects[1].find("__builtin:item 8 1 8"), std::string::npos) << objects[1];
+    EXPECT_NE(objects[1].find("__builtin:item 4 1 4"), std::string::npos) << objects[1];
 }
 
 TEST(Bucket, OnlyRegisteredSourcesAreTaken) {
@@ -106,7 +106,7 @@ TEST(Bucket, ProtectedPositionsRefuseAndAreLogged) {
     EXPECT_EQ(name_at(*w, {2, 2, 2}), "default:water_source");
     EXPECT_EQ(w->run("pinv alice main"), std::vector<std::string>{"pinv alice main 1 bucket:bucket_empty"});
 
-    w->run("give bob bucket:bucket_empty\ntp bob 8 1 8");
+    w->run("give bob bucket:bucket_empty\ntp bob 4 1 3");
     w->run("use bob 2 2 2 +y");  // the owner may
     EXPECT_EQ(name_at(*w, {2, 2, 2}), "air");
     w->run("set 2 2 2 default:stone\ngive alice bucket:bucket_lava");

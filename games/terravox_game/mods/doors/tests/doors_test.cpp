@@ -10,7 +10,7 @@ std::unique_ptr<tv::testing::TestWorld> door_world(std::vector<std::pair<std::st
     auto w = std::make_unique<tv::testing::TestWorld>(terravox::catalogue(), std::vector<std::string>{"default", "doors"},
                                                       std::move(settings));
     EXPECT_TRUE(w->started());
-    w->run("load 0 0 0\njoin alice\ntp alice 8 1 8\nset 2 0 2 default:stone\nset 6 0 6 default:stone");
+    w->run("load 0 0 0\njoin alice\ntp alice 4 1 4\nset 2 0 2 default:stone\nset 6 0 6 default:stone");
     return w;
 }
 

@@ -11,7 +11,7 @@ using Lines = std::vector<std::string>;
 std::unique_ptr<tv::testing::TestWorld> vessel_world() {
     auto w = std::make_unique<tv::testing::TestWorld>(terravox::catalogue(), std::vector<std::string>{"default", "vessels"});
     EXPECT_TRUE(w->started());
-    w->run("load 0 0 0\njoin alice\ntp alice 8 1 8\nset 2 1 2 vessels:shelf");
+    w->run("load 0 0 0\njoin alice\ntp alice 4 1 4\nset 2 1 2 vessels:shelf");
     return w;
 }
 
