@@ -167,7 +167,7 @@ expect_none round error:
 # --- A campfire fed and a door opened, across a restart ----------------------------------
 run hearth hearth <<'SCRIPT'
 join kim
-tp kim 8 1 8
+tp kim 3 1 3
 set 2 0 2 default:stone
 set 2 1 2 emberwick:embers
 give kim default:wood
