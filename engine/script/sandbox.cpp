@@ -276,14 +276,26 @@ void Run::open(unsigned libraries) {
     lua_settop(s_->L, 0);
 }
 
-void Run::set(std::string_view name, const Data& data, std::size_t index) {
+Run::Handle Run::set(std::string_view name, const Data& data, std::size_t index) {
     HostSection section(*s_);
     lua_State* L = s_->L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, s_->env);
     lua_pushlstring(L, name.data(), name.size());
     push_value(L, data, index);
+    lua_pushvalue(L, -1);
+    Handle h{luaL_ref(L, LUA_REGISTRYINDEX)};
     lua_rawset(L, -3);
     lua_settop(L, 0);
+    return h;
+}
+
+Data Run::get(Handle handle) const {
+    HostSection section(*s_);
+    lua_State* L = s_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handle.ref);
+    Data d = read_values(L, -1, -1);
+    lua_settop(L, 0);
+    return d;
 }
 
 void Run::set(std::string_view name, const Datum& scalar) {
@@ -312,13 +324,15 @@ std::string Run::run(std::string_view source, std::string_view chunkname) {
     State& s = *s_;
     lua_State* L = s.L;
     if (s.ran) return "a run's state is used only once";
+    if (!source.empty() && (source[0] == '=' || source[0] == '@') && chunkname.empty()) chunkname = "?";
     s.ran = true;
     if (source.size() > s.limits.source)
         return "source text too long (" + std::to_string(source.size()) + " bytes, the limit is " +
                std::to_string(s.limits.source) + ")";
     if (!source.empty() && static_cast<unsigned char>(source[0]) == 27) return "binary chunks are not accepted";
 
-    std::string name = "=" + std::string(chunkname);
+    // Lua names a chunk after its text (shortened) when the name has no '=' or '@'.
+    std::string name = chunkname.empty() ? std::string(source) : "=" + std::string(chunkname);
     s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                     std::chrono::duration<double>(s.limits.seconds > 0 ? s.limits.seconds : 0));
     s.next_clock_check = 0;

@@ -112,18 +112,23 @@ public:
 
     // Adds the picked library names to the environment.
     void open(unsigned libraries);
-    // env[name] = data.item(index); tables are built afresh in the state.
-    void set(std::string_view name, const Data& data, std::size_t index = 0);
+    // env[name] = data.item(index); tables are built afresh in the state. The handle reads
+    // back the value handed in, whatever the program later assigns to name.
+    struct Handle { int ref = -1; };
+    Handle set(std::string_view name, const Data& data, std::size_t index = 0);
     void set(std::string_view name, const Datum& scalar);
     // A host function under name. Each call first checks the budget and the deadline.
     void add_function(std::string_view name, HostFunction fn);
 
     // Compiles the source (binary chunks refused) and runs it with the environment as its only
-    // globals. Returns the error text, or an empty text on success.
+    // globals. Returns the error text, or an empty text on success. An empty chunkname names
+    // the chunk after its text, as the language does for a loaded string.
     std::string run(std::string_view source, std::string_view chunkname);
 
     // env[name] after (or before) the run, as plain data in item(0).
     Data get(std::string_view name) const;
+    // The value handed in by set, as plain data in item(0).
+    Data get(Handle handle) const;
 
     const Limits& limits() const;
     std::uint64_t instructions_used() const;  // instructions and charged library work

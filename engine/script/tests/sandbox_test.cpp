@@ -238,6 +238,25 @@ TEST(SandboxData, ReadBackKeepsSharingAndCyclesAndLeavesFunctionsOut) {
     EXPECT_EQ(run.get("deep").tables.size(), 100001u);
 }
 
+TEST(SandboxData, TheHandleReadsTheValueHandedIn) {
+    Data mem;
+    const Datum t = mem.new_table();
+    mem.items.push_back(t);
+    script::Run run;
+    const auto handed = run.set("mem", mem);
+    ASSERT_EQ(run.run("mem.a = 1 mem = {b = 2}", "prog"), "");
+    const Data kept = run.get(handed);
+    EXPECT_EQ(kept.field(kept.item(), "a"), Datum::of(1));
+    EXPECT_TRUE(kept.field(kept.item(), "b").is_nil());
+    const Data now = run.get("mem");
+    EXPECT_EQ(now.field(now.item(), "b"), Datum::of(2));
+}
+
+TEST(SandboxRun, AnEmptyChunkNameNamesTheChunkAfterItsText) {
+    script::Run run;
+    EXPECT_EQ(run.run("x = = 1", ""), "[string \"x = = 1\"]:1: unexpected symbol near '='");
+}
+
 TEST(SandboxData, SetBuildsTablesAfresh) {
     Data mem;
     const Datum t = mem.new_table();
