@@ -30,6 +30,7 @@
 #include "mods/duroruze/duroruze_insulated/init.h"
 #include "mods/duroruze/duroruze_random/init.h"
 #include "mods/duroruze/duroruze_extrawires/init.h"
+#include "mods/duroruze/duroruze_doridovadadez/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/emberwick/init.h"
 #include "worlds/world/worldmods/terrakiln/init.h"
@@ -76,6 +77,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_insulated::package(),
         duroruze_random::package(),
         duroruze_extrawires::package(),
+        duroruze_doridovadadez::package(),
         duroruze_microcontroller::package(),
         emberwick::package(),
         terrakiln::package(),

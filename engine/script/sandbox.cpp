@@ -131,17 +131,23 @@ Datum datum_at(lua_State* L, int i, Data& d, int list, int index_of) {
         lua_rawseti(L, list, int(t.table) + 1);
         return t;
     }
-    default: return {};
+    case LUA_TNIL: return {};
+    default: {
+        Datum d;
+        d.kind = Datum::Kind::other;
+        return d;
+    }
     }
 }
 
 bool pushable_key(const Datum& k) {
-    return !(k.kind == Datum::Kind::nil || (k.kind == Datum::Kind::number && std::isnan(k.number)));
+    return !(k.kind == Datum::Kind::nil || k.kind == Datum::Kind::other || (k.kind == Datum::Kind::number && std::isnan(k.number)));
 }
 
 void push_datum(lua_State* L, const Datum& v, int list) {
     switch (v.kind) {
-    case Datum::Kind::nil: lua_pushnil(L); break;
+    case Datum::Kind::nil:
+    case Datum::Kind::other: lua_pushnil(L); break;
     case Datum::Kind::boolean: lua_pushboolean(L, v.boolean); break;
     case Datum::Kind::number: lua_pushnumber(L, v.number); break;
     case Datum::Kind::string: lua_pushlstring(L, v.text.data(), v.text.size()); break;
@@ -154,7 +160,8 @@ void push_datum(lua_State* L, const Datum& v, int list) {
 bool operator==(const Datum& a, const Datum& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
-    case Datum::Kind::nil: return true;
+    case Datum::Kind::nil:
+    case Datum::Kind::other: return true;
     case Datum::Kind::boolean: return a.boolean == b.boolean;
     case Datum::Kind::number: return a.number == b.number;
     case Datum::Kind::string: return a.text == b.text;

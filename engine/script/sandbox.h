@@ -42,10 +42,10 @@ SettingsRead run_settings_text(const std::string& text, const std::string& chunk
 // ---- Plain data ---------------------------------------------------------------------------
 
 // A value as plain data. Tables are indices into Data::tables, so a table reached twice is
-// one table and cycles end; functions and other host objects never appear (they read as nil
-// and table entries holding them are left out).
+// one table and cycles end. Functions and other host objects read as `other`, without their
+// contents; table entries holding them are left out.
 struct Datum {
-    enum class Kind : std::uint8_t { nil, boolean, number, string, table };
+    enum class Kind : std::uint8_t { nil, boolean, number, string, table, other };
     Kind kind = Kind::nil;
     bool boolean = false;
     double number = 0;

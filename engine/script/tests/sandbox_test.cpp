@@ -233,7 +233,8 @@ TEST(SandboxData, ReadBackKeepsSharingAndCyclesAndLeavesFunctionsOut) {
     EXPECT_EQ(d.field(r, "a"), d.field(r, "b"));
     EXPECT_EQ(d.field(r, d.field(r, "a")), Datum::of("key"));
     EXPECT_TRUE(d.field(r, "f").is_nil());
-    EXPECT_TRUE(run.get("tostring").item().is_nil());
+    EXPECT_EQ(run.get("tostring").item().kind, Datum::Kind::other);
+    EXPECT_TRUE(run.get("nothing").item().is_nil());
     // A long chain of nested tables reads without deep recursion.
     EXPECT_EQ(run.get("deep").tables.size(), 100001u);
 }
