@@ -60,6 +60,16 @@ const std::vector<SaplingRow>& sapling_rows();
 void recolour_grass(tv::Server&, tv::Pos pos);
 void cover_grass(tv::Server&, tv::Pos pos);
 
+// Registers "wildrove:<kind>_moss", crafted from dirt and the recipe item.
+void add_moss(tv::Server&, const std::string& kind, const std::string& word, const std::string& texture,
+              const std::string& recipe_item);
+
+// One growth firing on the crop stage node at pos (whichever crop it is).
+void grow_crop(tv::Server&, tv::Pos pos);
+
+// The glowing cave mushrooms a generated chunk gets above its coal ore.
+void grow_illumishrooms(tv::Server&, tv::Pos minp, tv::Pos maxp);
+
 // Path of a schematic file of the package.
 std::string schematic_path(tv::Server&, const std::string& name);
 
