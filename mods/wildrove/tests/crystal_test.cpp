@@ -42,8 +42,7 @@ TEST(SoftTouchShovel, RefusesQuietly) {
         auto w = gear_world();
         w->run(std::string("give alice wildrove:shovel_crystal\nset 0 0 0 ") + c.node);
         if (c.protect) w->run("protect -5 -5 -5 5 5 5 bob");
-        if (c.full)
-            for (int i = 2; i <= 32; ++i) w->run("give alice default:cobble 99");
+        if (c.full) fill_main(*w, "alice");
         w->clear_output();
         w->run("use alice 0 0 0 +y");
         EXPECT_EQ(name_at(*w, {0, 0, 0}), c.node) << c.what;
@@ -53,11 +52,11 @@ TEST(SoftTouchShovel, RefusesQuietly) {
     }
     // With room again the same node is lifted.
     auto w = gear_world();
-    w->run("give alice wildrove:shovel_crystal\nset 0 0 0 default:dirt");
-    for (int i = 2; i <= 31; ++i) w->run("give alice default:cobble 99");
-    w->run("give alice default:dirt 98\nuse alice 0 0 0 +y");
-    EXPECT_EQ(name_at(*w, {0, 0, 0}), "air");
-    EXPECT_EQ(slot(*w, 32), "default:dirt 99");
+    w->run("give alice wildrove:shovel_crystal\ngive alice default:dirt 98\nset 0 0 0 default:dirt");
+    fill_main(*w, "alice");
+    w->run("use alice 0 0 0 +y");
+    EXPECT_EQ(name_at(*w, {0, 0, 0}), "air") << "one more dirt fits on the stack of 98";
+    EXPECT_EQ(slot(*w, 2), "default:dirt 99");
 }
 
 TEST(LightStaff, TurnsStoneToGloStoneAndBackWithWear) {

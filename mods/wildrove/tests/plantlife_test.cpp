@@ -53,7 +53,7 @@ TEST(Foods, ABowlFromAStackGoesToMainOrIsDroppedAtThePlayer) {
     // With "main" full the bowl lies at the player's feet.
     auto w2 = plant_world();
     w2->run("hurt alice 10\ngive alice wildrove:mushroom_soup 3");
-    for (int i = 2; i <= 32; ++i) w2->run("give alice default:cobble 99");
+    fill_main(*w2, "alice");
     w2->run("wield alice 1\nuse alice");
     auto objects = w2->run("objects 20 1 20 2");
     bool bowl_lies = false;

@@ -51,6 +51,12 @@ inline std::vector<std::string> starting(const std::vector<std::string>& lines, 
     return out;
 }
 
+// Fills the player's "main" with cobble until nothing more fits.
+inline void fill_main(tv::testing::TestWorld& w, const std::string& player) {
+    for (int i = 0; i < 200; ++i)
+        if (!starting(w.run("give " + player + " default:cobble 99"), "error:").empty()) break;
+}
+
 inline std::string name_at(tv::testing::TestWorld& w, tv::Pos p) { return w.server().get_node(p).name; }
 
 inline std::string set_line(tv::Pos p, const std::string& name) {
