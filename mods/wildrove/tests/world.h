@@ -33,6 +33,8 @@ inline std::unique_ptr<tv::testing::TestWorld> world(tv::PackageDef pkg = wildro
                                                        std::vector<std::pair<std::string, std::string>> settings = {},
                                                        std::vector<tv::PackageDef> extra = {}) {
     settings.push_back({"random_seed", "11"});
+    // Players here stand aside from the nodes they work on.
+    settings.push_back({"reach_margin", "100"});
     auto w = std::make_unique<tv::testing::TestWorld>(catalogue_with(std::move(pkg), std::move(extra)),
                                                       std::move(enabled), std::move(settings));
     EXPECT_TRUE(w->started());
