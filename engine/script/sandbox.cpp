@@ -327,12 +327,30 @@ void Run::add_function(std::string_view name, HostFunction fn) {
     s_->hosts.push_back(std::move(h));
 }
 
-std::string Run::run(std::string_view source, std::string_view chunkname) {
+namespace {
+
+std::string error_text(lua_State* L, const Run::State& s, int status) {
+    std::string error;
+    if (status == LUA_ERRMEM) {
+        error = stop_text(s.stop == Stop::none ? Stop::memory : s.stop);
+    } else if (lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t len = 0;
+        const char* p = lua_tolstring(L, -1, &len);
+        error.assign(p, len);
+    } else {
+        error = "error object is not a text";
+    }
+    return error.empty() ? "error" : error;
+}
+
+}  // namespace
+
+std::string Run::compile(std::string_view source, std::string_view chunkname) {
     State& s = *s_;
     lua_State* L = s.L;
     if (s.ran) return "a run's state is used only once";
-    if (!source.empty() && (source[0] == '=' || source[0] == '@') && chunkname.empty()) chunkname = "?";
     s.ran = true;
+    if (!source.empty() && (source[0] == '=' || source[0] == '@') && chunkname.empty()) chunkname = "?";
     if (source.size() > s.limits.source)
         return "source text too long (" + std::to_string(source.size()) + " bytes, the limit is " +
                std::to_string(s.limits.source) + ")";
@@ -345,28 +363,41 @@ std::string Run::run(std::string_view source, std::string_view chunkname) {
     s.next_clock_check = 0;
     lua_settop(L, 0);
     lua_sethook(L, count_hook, LUA_MASKCOUNT, HOOK_PERIOD);
-    int status = luaL_loadbuffer(L, source.data(), source.size(), name.c_str());
+    const int status = luaL_loadbuffer(L, source.data(), source.size(), name.c_str());
+    std::string error;
     if (status == 0) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, s.env);
         lua_setfenv(L, -2);
-        status = lua_pcall(L, 0, 0, 0);
-    }
-    std::string error;
-    if (status != 0) {
-        if (status == LUA_ERRMEM) {
-            error = stop_text(s.stop == Stop::none ? Stop::memory : s.stop);
-        } else if (lua_type(L, -1) == LUA_TSTRING) {
-            std::size_t len = 0;
-            const char* p = lua_tolstring(L, -1, &len);
-            error.assign(p, len);
-        } else {
-            error = "error object is not a text";
-        }
-        if (error.empty()) error = "error";
+        HostSection section(s);
+        s.chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+    } else {
+        error = error_text(L, s, status);
     }
     lua_sethook(L, nullptr, 0, 0);
     lua_settop(L, 0);
     return error;
+}
+
+std::string Run::call() {
+    State& s = *s_;
+    lua_State* L = s.L;
+    if (s.chunk == LUA_NOREF) return "nothing compiled to run";
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s.chunk);
+    luaL_unref(L, LUA_REGISTRYINDEX, s.chunk);
+    s.chunk = LUA_NOREF;
+    lua_sethook(L, count_hook, LUA_MASKCOUNT, HOOK_PERIOD);
+    const int status = lua_pcall(L, 0, 0, 0);
+    std::string error;
+    if (status != 0) error = error_text(L, s, status);
+    lua_sethook(L, nullptr, 0, 0);
+    lua_settop(L, 0);
+    return error;
+}
+
+std::string Run::run(std::string_view source, std::string_view chunkname) {
+    std::string error = compile(source, chunkname);
+    return error.empty() ? call() : error;
 }
 
 Data Run::get(std::string_view name) const {

@@ -124,6 +124,9 @@ public:
     // globals. Returns the error text, or an empty text on success. An empty chunkname names
     // the chunk after its text, as the language does for a loaded string.
     std::string run(std::string_view source, std::string_view chunkname);
+    // The same in two steps: compile (the deadline starts here), then call the chunk once.
+    std::string compile(std::string_view source, std::string_view chunkname);
+    std::string call();
 
     // env[name] after (or before) the run, as plain data in item(0).
     Data get(std::string_view name) const;

@@ -38,6 +38,7 @@ struct Run::State {
     std::uint64_t next_clock_check = 0;
     Clock::time_point deadline = Clock::time_point::max();
     int env = LUA_NOREF;
+    int chunk = LUA_NOREF;  // compiled, not yet called
     bool ran = false;
     std::vector<std::unique_ptr<Host>> hosts;
 };

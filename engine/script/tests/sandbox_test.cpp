@@ -253,6 +253,19 @@ TEST(SandboxData, TheHandleReadsTheValueHandedIn) {
     EXPECT_EQ(now.field(now.item(), "b"), Datum::of(2));
 }
 
+TEST(SandboxRun, CompileThenCall) {
+    script::Run run;
+    EXPECT_EQ(run.call(), "nothing compiled to run");
+    ASSERT_EQ(run.compile("x = 1", "prog"), "");
+    EXPECT_TRUE(run.get("x").item().is_nil()) << "compiling runs nothing";
+    EXPECT_EQ(run.call(), "");
+    EXPECT_EQ(run.get("x").item(), Datum::of(1));
+    EXPECT_EQ(run.call(), "nothing compiled to run");
+    script::Run bad;
+    EXPECT_EQ(bad.compile("x = = 1", "prog"), "prog:1: unexpected symbol near '='");
+    EXPECT_EQ(bad.call(), "nothing compiled to run");
+}
+
 TEST(SandboxRun, AnEmptyChunkNameNamesTheChunkAfterItsText) {
     script::Run run;
     EXPECT_EQ(run.run("x = = 1", ""), "[string \"x = = 1\"]:1: unexpected symbol near '='");

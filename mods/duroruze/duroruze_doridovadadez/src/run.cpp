@@ -167,6 +167,7 @@ tv::Value interrupt_id(const Datum& id, std::size_t max_text) {
 }
 
 void add_functions(tv::Server& s, tv::Pos pos, tv::script::Run& run, const RunLimits& lim) {
+    // The caps are copied into the functions: a run never sees them change under it.
     run.add_function("print", [&s, lim](HostCall& c) {
         if (c.call > std::uint64_t(lim.prints))
             throw HostError("Too many prints in one run (at most " + std::to_string(lim.prints) + ")");
@@ -331,6 +332,30 @@ bool lc_overheat(tv::Server& s, tv::Pos pos) {
     return true;
 }
 
+tv::script::Run::Handle create_environment(tv::Server& s, tv::Pos pos, tv::script::Run& run, const Data& memory,
+                                           const Event& event) {
+    const PortStates* driven = driven_of(s, s.get_node(pos).name);
+    const PortStates own = driven ? *driven : PortStates{};
+    run.open(tv::script::lib_all);
+    add_functions(s, pos, run, run_limits(s));
+    run.set("pin", port_data(yc_merge_portstates(yc_get_real_portstates(s, pos), own)));
+    run.set("port", port_data(own));
+    const auto mem = run.set("mem", memory);
+    run.set("heat", Datum::of(s.get_meta(pos).get_int("heat")));
+    run.set("heat_max", Datum::of(sparvel::OVERHEAT_MAX));
+    run.set("event", event_data(event));
+    return mem;
+}
+
+std::optional<std::string> create_sandbox(const std::string& code, tv::script::Run& run) {
+    if (!code.empty() && static_cast<unsigned char>(code[0]) == 27) return "You Hacker You! Don't use binary code!";
+    std::string error = run.compile(code, "");
+    if (!error.empty()) return error;
+    return std::nullopt;
+}
+
+Data deep_copy(const tv::script::Run& run, tv::script::Run::Handle value) { return run.get(value); }
+
 std::optional<std::string> lc_update(tv::Server& s, tv::Pos pos, const Event& event) {
     if (lc_overheat(s, pos)) return std::nullopt;
     auto meta = s.get_meta(pos);
@@ -338,28 +363,18 @@ std::optional<std::string> lc_update(tv::Server& s, tv::Pos pos, const Event& ev
     const std::string code = meta.get_string("code");
     if (auto refused = code_prohibited(code)) return refused;
 
-    const RunLimits lim = run_limits(s);
+    const RunLimits& lim = run_limits(s);
     tv::script::Run run(lim.sandbox);
-    const PortStates* driven = driven_of(s, s.get_node(pos).name);
-    const PortStates own = driven ? *driven : PortStates{};
-    run.open(tv::script::lib_all);
-    add_functions(s, pos, run, lim);
-    run.set("pin", port_data(yc_merge_portstates(yc_get_real_portstates(s, pos), own)));
-    run.set("port", port_data(own));
-    const auto mem = run.set("mem", memory);
-    run.set("heat", Datum::of(meta.get_int("heat")));
-    run.set("heat_max", Datum::of(sparvel::OVERHEAT_MAX));
-    run.set("event", event_data(event));
-
-    if (!code.empty() && static_cast<unsigned char>(code[0]) == 27) return "You Hacker You! Don't use binary code!";
-    std::string error = run.run(code, "");
+    const auto mem = create_environment(s, pos, run, memory, event);
+    if (auto error = create_sandbox(code, run)) return error;
+    std::string error = run.call();
     if (!error.empty()) return error;
 
     const Data port = run.get("port");
     if (port.item().kind != Datum::Kind::table) return "The ports you set are invalid";
     const PortRecord record{port_value(port, "a"), port_value(port, "b"), port_value(port, "c"), port_value(port, "d")};
 
-    const std::string text = memory_to_text(run.get(mem));
+    const std::string text = memory_to_text(deep_copy(run, mem));
     if (text.size() > lim.memory_text)
         return "The memory is too large to keep (" + std::to_string(text.size()) + " bytes, at most " +
                std::to_string(lim.memory_text) + ")";

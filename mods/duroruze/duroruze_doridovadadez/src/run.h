@@ -48,6 +48,14 @@ struct Event {
 
 // The error text for the first prohibited word of the program, or nothing.
 std::optional<std::string> code_prohibited(const std::string& code);
+// The environment of one run in run's state; the handle reads back the memory handed in.
+tv::script::Run::Handle create_environment(tv::Server& s, tv::Pos pos, tv::script::Run& run,
+                                           const tv::script::Data& memory, const Event& event);
+// Compiles the program into run with its environment as the only globals; the error text or nothing.
+std::optional<std::string> create_sandbox(const std::string& code, tv::script::Run& run);
+// The memory as it stands after the run, as plain data: functions left out, shared tables
+// kept shared, cycles kept.
+tv::script::Data deep_copy(const tv::script::Run& run, tv::script::Run::Handle value);
 // One run; the error text or nothing.
 std::optional<std::string> lc_update(tv::Server& s, tv::Pos pos, const Event& event);
 // Applies a port record to the node at pos.
