@@ -31,6 +31,8 @@
 #include "mods/duroruze/duroruze_random/init.h"
 #include "mods/duroruze/duroruze_extrawires/init.h"
 #include "mods/duroruze/duroruze_doridovadadez/init.h"
+#include "mods/duroruze/duroruze_mvps/init.h"
+#include "mods/duroruze/duroruze_movestones/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/emberwick/init.h"
 #include "worlds/world/worldmods/terrakiln/init.h"
@@ -78,6 +80,8 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_random::package(),
         duroruze_extrawires::package(),
         duroruze_doridovadadez::package(),
+        duroruze_mvps::package(),
+        duroruze_movestones::package(),
         duroruze_microcontroller::package(),
         emberwick::package(),
         terrakiln::package(),
