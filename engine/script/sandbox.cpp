@@ -69,10 +69,11 @@ int host_trampoline(lua_State* L);
 
 // The host function's C++ side: everything with a destructor lives here, and nothing here
 // raises a Lua error. Returns the number of results, or -1 with the message pushed.
-int call_host(lua_State* L, Run::State& s, Host& h, Run& run) noexcept {
+int call_host(lua_State* L, Run::State& s, Host& h, Run& run, std::uint64_t& entries) noexcept {
     HostSection section(s);
     try {
         HostCall c{run, read_values(L, 1, lua_gettop(L)), {}, ++h.calls};
+        for (const auto& t : c.args.tables) entries += t.size();
         h.fn(c);
         const int n = int(c.results.items.size());
         lua_checkstack(L, n + 8);
@@ -92,7 +93,10 @@ int host_trampoline(lua_State* L) {
     charge(L, 1);
     auto* h = static_cast<Host*>(lua_touserdata(L, lua_upvalueindex(1)));
     auto* run = static_cast<Run*>(lua_touserdata(L, lua_upvalueindex(2)));
-    const int n = call_host(L, *state_of(L), *h, *run);
+    std::uint64_t entries = 0;
+    const int n = call_host(L, *state_of(L), *h, *run, entries);
+    // Reading the arguments' tables is work too: a loop handing over a big table pays for it.
+    if (entries > 0) charge(L, entries / 4);
     if (n < 0) {
         luaL_where(L, 1);
         lua_insert(L, -2);

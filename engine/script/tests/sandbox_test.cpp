@@ -175,6 +175,16 @@ TEST(SandboxHostile, SlowHostFunctionsMeetTheDeadline) {
     EXPECT_LE(run.calls("slow"), 8u);
 }
 
+TEST(SandboxHostile, HandingBigTablesToTheHostIsCharged) {
+    Limits l;
+    l.instructions = 200'000;
+    script::Run run(l);
+    run.add_function("take", [](HostCall&) {});
+    const std::string e = run.run("local t = {} for i = 1, 10000 do t[i] = i end for i = 1, 1000 do take(t) end", "prog");
+    EXPECT_NE(e.find("instruction limit exceeded"), std::string::npos) << e;
+    EXPECT_LT(run.calls("take"), 100u);
+}
+
 TEST(SandboxHost, ArgumentsResultsAndErrors) {
     script::Run run;
     run.open(lib_tostring);
