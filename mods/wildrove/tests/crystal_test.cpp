@@ -142,3 +142,25 @@ TEST(Crystal, MaterialRecipesAndTools) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wildrove_test;
+
+TEST(Crystal, SpikesHurtAndQuicksandTakesBreath) {
+    auto w = world();
+    w->run("join alice\nset 0 0 0 default:stone\nset 0 1 0 wildrove:crystal_spike\ntp alice 0 1 0");
+    tv::Player* alice = w->server().get_player("alice");
+    ASSERT_TRUE(alice);
+    int hp = alice->hp();
+    w->run("step 3");
+    EXPECT_LT(alice->hp(), hp) << "standing in a spike hurts";
+
+    w->run("set 5 0 5 default:stone\nset 5 1 5 wildrove:quicksand2\nset 5 2 5 wildrove:quicksand2\nset 5 3 5 wildrove:quicksand2\ntp alice 5 1 5");
+    w->server().set_hp(*alice, 20);
+    int breath = alice->breath();
+    w->run("step 3");
+    EXPECT_LT(alice->breath(), breath) << "a head in quicksand loses breath";
+}
+
+}  // namespace

@@ -130,3 +130,26 @@ TEST(Setup, FarmingMarkerComesFromTheWorldSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wildrove_test;
+
+TEST(Setup, WithTheWorldsBakedClayPackageItsClayIsUsed) {
+    auto enabled = kEnabled;
+    enabled.push_back("terrakiln");
+    auto w = std::make_unique<tv::testing::TestWorld>(terravox::catalogue(), enabled);
+    ASSERT_TRUE(w->started());
+    const auto& order = w->server().package_names();
+    auto at = [&](const std::string& n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    ASSERT_LT(at("terrakiln"), long(order.size()));
+    EXPECT_LT(at("terrakiln"), at("wildrove"));
+    const tv::NodeDef* red = w->server().registry().node("terrakiln:red");
+    ASSERT_TRUE(red);
+    EXPECT_GT(tv::get_group(red->groups, "terrakiln"), 0) << "the package's own node, not the fallback";
+    w->run("emerge 0 0 0 0 0 0\nset 8 0 8 terrakiln:red\nset 8 1 8 wildrove:redwood_sapling");
+    wildrove::grow_sapling(w->server(), {8, 1, 8});
+    EXPECT_EQ(w->server().get_node({8, 1, 8}).name, "wildrove:redwood_trunk");
+}
+
+}  // namespace
