@@ -33,6 +33,7 @@
 #include "mods/duroruze/duroruze_doridovadadez/init.h"
 #include "mods/duroruze/duroruze_mvps/init.h"
 #include "mods/duroruze/duroruze_movestones/init.h"
+#include "mods/duroruze/duroruze_commandblock/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/emberwick/init.h"
 #include "worlds/world/worldmods/terrakiln/init.h"
@@ -82,6 +83,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_doridovadadez::package(),
         duroruze_mvps::package(),
         duroruze_movestones::package(),
+        duroruze_commandblock::package(),
         duroruze_microcontroller::package(),
         emberwick::package(),
         terrakiln::package(),
