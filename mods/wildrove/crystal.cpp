@@ -28,7 +28,6 @@ std::optional<tv::ItemStack> use_soft_touch_shovel(tv::Server& s, tv::ItemStack 
     stack.add_wear(tv::WEAR_MAX / 100);
     tv::SoundParams sp;
     sp.pos = p;
-    sp.gain = 0.35;
     s.sound_play({"default_dirt_footstep", 0.35, 1.0}, sp);
     return stack;
 }

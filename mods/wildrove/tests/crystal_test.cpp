@@ -21,7 +21,11 @@ std::string slot(tv::testing::TestWorld& w, int n) {
 TEST(SoftTouchShovel, LiftsEarthWholeAndWears) {
     auto w = gear_world();
     w->run("give alice wildrove:shovel_crystal\nset 0 0 0 default:stone\nset 0 1 0 default:dirt_with_grass\n"
-           "set 0 2 0 default:sand\nuse alice 0 1 0 +y\nstep 3");
+           "set 0 2 0 default:sand");
+    auto used = w->run("use alice 0 1 0 +y\nstep 3");
+    auto sounds = starting(used, "sound: default_dirt_footstep gain=0.35 ");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NE(sounds[0].find("pos=(0,1,0)"), std::string::npos) << sounds[0];
     EXPECT_EQ(slot(*w, 2), "default:dirt_with_grass");
     EXPECT_EQ(name_at(*w, {0, 1, 0}), "default:sand") << "the sand above falls";
     EXPECT_EQ(name_at(*w, {0, 2, 0}), "air");
