@@ -34,6 +34,7 @@
 #include "mods/duroruze/duroruze_mvps/init.h"
 #include "mods/duroruze/duroruze_movestones/init.h"
 #include "mods/duroruze/duroruze_commandblock/init.h"
+#include "mods/duroruze/duroruze_pressureplates/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/emberwick/init.h"
 #include "worlds/world/worldmods/terrakiln/init.h"
@@ -84,6 +85,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_mvps::package(),
         duroruze_movestones::package(),
         duroruze_commandblock::package(),
+        duroruze_pressureplates::package(),
         duroruze_microcontroller::package(),
         emberwick::package(),
         terrakiln::package(),

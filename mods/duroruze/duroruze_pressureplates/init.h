@@ -1,0 +1,6 @@
+#pragma once
+#include "engine/server/package.h"
+
+namespace duroruze_pressureplates {
+tv::PackageDef package();
+}  // namespace duroruze_pressureplates
