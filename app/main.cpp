@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
     } else {
         console.run_stream(std::cin, isatty(0));
     }
-    return 0;
+    // A world that was not saved whole is not a clean exit.
+    return console.save_failed() ? 1 : 0;
 }

@@ -77,18 +77,21 @@ std::set<std::string> Server::get_player_privs(const std::string& name) {
     return {};
 }
 
-// Stored at once, so a grant survives whatever happens next.
-void Server::set_player_privs(const std::string& name, const std::set<std::string>& privs) {
+// Stored at once, so a grant survives whatever happens next. A connected player's record
+// holds items, so it is stored in a whole save point, never ahead of the blocks.
+bool Server::set_player_privs(const std::string& name, const std::set<std::string>& privs) {
     if (Player* p = get_player(name)) {
+        std::set<std::string> before = p->privs();
         p->privs() = privs;
-        storage_save_player(*this, player_to_record(*p));
-        return;
+        if (save_point(*this)) return true;
+        p->privs() = std::move(before);
+        return false;
     }
     PlayerRecord rec;
     if (auto stored = storage_load_player(*this, name)) rec = *stored;
     rec.name = name;
     rec.privs = privs_to_string(privs);
-    storage_save_player(*this, rec);
+    return save_point(*this, {rec});
 }
 
 }  // namespace tv

@@ -42,7 +42,7 @@ Reply change_privs(Server& s, const std::string& param, bool grant) {
         if (grant) have.insert(p);
         else have.erase(p);
     }
-    s.set_player_privs(who, have);
+    if (!s.set_player_privs(who, have)) return {false, "The privileges of " + who + " could not be stored; nothing changed"};
     return {true, "Privileges of " + who + ": " + list_text(have)};
 }
 

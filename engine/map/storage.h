@@ -53,13 +53,19 @@ void serialize_blocks(const std::vector<const MapBlock*>& blocks, const Registry
 std::optional<int64_t> block_key(Pos blockpos);
 Pos block_from_key(int64_t key);
 
-// Table "blocks" (pos INTEGER PRIMARY KEY: block_key, data BLOB). The file carries its
-// own application id and schema version; open refuses (and never writes to) a file that
-// is not SQLite, fails SQLite's integrity check, or holds another schema.
+// Table "blocks" (pos INTEGER PRIMARY KEY: block_key, data BLOB), and table "pending"
+// (block INTEGER PRIMARY KEY: block_key, data TEXT): the map generator's writes waiting
+// for a block not yet generated, so they commit together with the blocks. The file
+// carries its own application id and schema version; open refuses (and never writes to)
+// a file that is not SQLite, fails SQLite's integrity check, holds another schema, or
+// cannot be written. The database uses a rollback journal, never WAL: the player
+// database is attached to the same connection, and only then does one transaction over
+// both land atomically.
 class MapDatabase {
 public:
-    // Opens or creates the database; a file that is not ours is refused.
-    static Result<std::unique_ptr<MapDatabase>> open(const std::string& path);
+    // Opens or creates the database; a file that is not ours is refused. existing_world:
+    // the world existed before, so an empty (0-byte) file is damage, not a new database.
+    static Result<std::unique_ptr<MapDatabase>> open(const std::string& path, bool existing_world = false);
     ~MapDatabase();
     std::optional<std::string> load(Pos blockpos);
     // The last load found no block because reading failed (not because none is stored).
@@ -68,14 +74,20 @@ public:
     // A batch: saves between begin and commit land together or not at all (one failed
     // save rolls the whole batch back and commit returns false). Without begin each save
     // stands alone.
-    void begin();
+    bool begin();
     bool save(Pos blockpos, const std::string& data);
     bool commit();
     std::vector<Pos> all_blocks();   // in key order
+    // Pending generator writes of one block; empty data removes them. Inside the batch.
+    bool save_pending(Pos blockpos, const std::string& data);
+    std::vector<std::pair<Pos, std::string>> all_pending();   // in key order
+    // The first failure of the current (or last) batch, else SQLite's last message: the
+    // cause, not what failed after it.
     std::string last_error() const;
-private:
-    MapDatabase();
     struct Impl;
+private:
+    friend class PlayerDatabase;
+    MapDatabase();
     std::unique_ptr<Impl> impl_;
 };
 
@@ -92,15 +104,20 @@ struct PlayerRecord {
 // Table "players": one row a player name; refused like the map database when foreign.
 class PlayerDatabase {
 public:
-    static Result<std::unique_ptr<PlayerDatabase>> open(const std::string& path);
+    static Result<std::unique_ptr<PlayerDatabase>> open(const std::string& path, bool existing_world = false);
+    // The same file attached to the map database's connection: its saves join the map's
+    // batch, so blocks and players of one save point commit together. The map database
+    // must outlive it.
+    static Result<std::unique_ptr<PlayerDatabase>> attach(MapDatabase& map, const std::string& path,
+                                                          bool existing_world = false);
     ~PlayerDatabase();
     std::optional<PlayerRecord> load(const std::string& name);
     bool save(const PlayerRecord& rec);
     std::vector<std::string> names();   // sorted
     std::string last_error() const;
+    struct Impl;
 private:
     PlayerDatabase();
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -121,7 +138,11 @@ struct WorldMeta {
     Settings extra;
 };
 // A missing world.mt gives nullopt in the result's value; a damaged one an error.
+// A world.mt must hold "seed" and "mg_name" (a known generator): a file without them is
+// damaged, not a request for defaults.
 Result<std::optional<WorldMeta>> read_world_meta(const std::string& world_dir);
-bool write_world_meta(const std::string& world_dir, const WorldMeta& meta);
+bool write_world_meta(const std::string& world_dir, const WorldMeta& meta, std::string* why = nullptr);
+// The map generators this engine has.
+bool known_mapgen(const std::string& name);
 
 }  // namespace tv

@@ -1,6 +1,7 @@
 #pragma once
 // The storage area of a running Server: its two databases and the blocks it must not
 // write over.
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -18,6 +19,9 @@ struct StorageArea {
     // map holds there meanwhile (nothing, or a generated stand-in) lives in memory only.
     std::unordered_set<Pos, PosHash> damaged;
     bool in_batch = false;
+    // Records of players who left while a save failed: written at every save point until
+    // one succeeds, and read in place of the stored record meanwhile.
+    std::map<std::string, PlayerRecord> unsaved_players;
 };
 
 void destroy_area(StorageArea*);

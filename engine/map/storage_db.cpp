@@ -2,6 +2,7 @@
 #include "engine/map/storage.h"
 #include "engine/map/storage_sqlite.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tv {
@@ -36,23 +37,31 @@ const sqlite::Schema MAP_SCHEMA{
     {"CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB NOT NULL)"},
     "blocks",
     {"pos", "data"},
+    {"CREATE TABLE IF NOT EXISTS pending (block INTEGER PRIMARY KEY, data TEXT NOT NULL)"},
 };
 
 struct MapDatabase::Impl {
     sqlite3* db = nullptr;
-    Statement load, exists, save, list, begin, commit, rollback;
+    Statement load, exists, save, list, begin, commit, rollback, pending_save, pending_drop, pending_list;
     bool in_batch = false;
     bool batch_failed = false;
     bool load_failed = false;
+    std::string first_error;   // of the current batch
+    std::vector<Statement*> attached_statements;  // finalized before the connection closes
+    void failed() {
+        if (first_error.empty()) first_error = sqlite3_errmsg(db);
+    }
     ~Impl() {
         load = {}; exists = {}; save = {}; list = {}; begin = {}; commit = {}; rollback = {};
+        pending_save = {}; pending_drop = {}; pending_list = {};
+        for (Statement* st : attached_statements) *st = {};
         if (db) sqlite3_close(db);
     }
 };
 
-Result<std::unique_ptr<MapDatabase>> MapDatabase::open(const std::string& path) {
+Result<std::unique_ptr<MapDatabase>> MapDatabase::open(const std::string& path, bool existing_world) {
     using R = Result<std::unique_ptr<MapDatabase>>;
-    auto db = sqlite::open(path, MAP_SCHEMA);
+    auto db = sqlite::open(path, MAP_SCHEMA, existing_world);
     if (!db) return R::failure(db.error());
     std::unique_ptr<MapDatabase> m(new MapDatabase);
     m->impl_ = std::make_unique<Impl>();
@@ -65,7 +74,11 @@ Result<std::unique_ptr<MapDatabase>> MapDatabase::open(const std::string& path) 
     i.begin = Statement(i.db, "BEGIN");
     i.commit = Statement(i.db, "COMMIT");
     i.rollback = Statement(i.db, "ROLLBACK");
-    if (!i.load || !i.exists || !i.save || !i.list || !i.begin || !i.commit || !i.rollback)
+    i.pending_save = Statement(i.db, "INSERT OR REPLACE INTO pending (block, data) VALUES (?, ?)");
+    i.pending_drop = Statement(i.db, "DELETE FROM pending WHERE block = ?");
+    i.pending_list = Statement(i.db, "SELECT block, data FROM pending ORDER BY block");
+    if (!i.load || !i.exists || !i.save || !i.list || !i.begin || !i.commit || !i.rollback || !i.pending_save ||
+        !i.pending_drop || !i.pending_list)
         return R::failure("cannot prepare statements on " + path + ": " + sqlite3_errmsg(i.db));
     return m;
 }
@@ -102,11 +115,14 @@ bool MapDatabase::exists(Pos blockpos) {
     return found;
 }
 
-void MapDatabase::begin() {
-    if (impl_->in_batch) return;
+bool MapDatabase::begin() {
+    if (impl_->in_batch) return true;
+    impl_->first_error.clear();
     impl_->in_batch = sqlite3_step(impl_->begin.get()) == SQLITE_DONE;
     impl_->batch_failed = !impl_->in_batch;
+    if (!impl_->in_batch) impl_->failed();
     impl_->begin.reset();
+    return impl_->in_batch;
 }
 
 bool MapDatabase::save(Pos blockpos, const std::string& data) {
@@ -117,10 +133,41 @@ bool MapDatabase::save(Pos blockpos, const std::string& data) {
         sqlite3_bind_int64(st, 1, *key);
         sqlite3_bind_blob(st, 2, data.data(), int(data.size()), SQLITE_STATIC);
         ok = sqlite3_step(st) == SQLITE_DONE;
+        if (!ok) impl_->failed();
         impl_->save.reset();
+    } else if (impl_->first_error.empty()) {
+        impl_->first_error = "block " + pos_to_string(blockpos) + " has no database key";
     }
     if (!ok && impl_->in_batch) impl_->batch_failed = true;
     return ok;
+}
+
+bool MapDatabase::save_pending(Pos blockpos, const std::string& data) {
+    auto key = block_key(blockpos);
+    bool ok = false;
+    if (key) {
+        Statement& stmt = data.empty() ? impl_->pending_drop : impl_->pending_save;
+        sqlite3_stmt* st = stmt.get();
+        sqlite3_bind_int64(st, 1, *key);
+        if (!data.empty()) sqlite3_bind_text(st, 2, data.data(), int(data.size()), SQLITE_STATIC);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        if (!ok) impl_->failed();
+        stmt.reset();
+    }
+    if (!ok && impl_->in_batch) impl_->batch_failed = true;
+    return ok;
+}
+
+std::vector<std::pair<Pos, std::string>> MapDatabase::all_pending() {
+    std::vector<std::pair<Pos, std::string>> out;
+    sqlite3_stmt* st = impl_->pending_list.get();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        out.emplace_back(block_from_key(sqlite3_column_int64(st, 0)),
+                         p ? std::string(p, size_t(sqlite3_column_bytes(st, 1))) : std::string());
+    }
+    impl_->pending_list.reset();
+    return out;
 }
 
 bool MapDatabase::commit() {
@@ -133,6 +180,7 @@ bool MapDatabase::commit() {
         return false;
     }
     bool ok = sqlite3_step(impl_->commit.get()) == SQLITE_DONE;
+    if (!ok) impl_->failed();
     impl_->commit.reset();
     if (!ok && !sqlite3_get_autocommit(impl_->db)) {
         sqlite3_step(impl_->rollback.get());
@@ -149,7 +197,9 @@ std::vector<Pos> MapDatabase::all_blocks() {
     return out;
 }
 
-std::string MapDatabase::last_error() const { return sqlite3_errmsg(impl_->db); }
+std::string MapDatabase::last_error() const {
+    return impl_->first_error.empty() ? std::string(sqlite3_errmsg(impl_->db)) : impl_->first_error;
+}
 bool MapDatabase::last_load_failed() const { return impl_->load_failed; }
 
 // ---- players ------------------------------------------------------------------
@@ -166,26 +216,69 @@ const sqlite::Schema PLAYER_SCHEMA{
 
 struct PlayerDatabase::Impl {
     sqlite3* db = nullptr;
+    MapDatabase::Impl* map = nullptr;   // attached: the map's connection and batch
     Statement load, save, list;
     ~Impl() {
         load = {}; save = {}; list = {};
-        if (db) sqlite3_close(db);
+        if (map) {
+            auto& v = map->attached_statements;
+            v.erase(std::remove_if(v.begin(), v.end(), [this](Statement* st) {
+                        return st == &load || st == &save || st == &list;
+                    }), v.end());
+        } else if (db) {
+            sqlite3_close(db);
+        }
     }
 };
 
-Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::open(const std::string& path) {
+namespace {
+
+std::unique_ptr<PlayerDatabase::Impl> player_statements(sqlite3* db, const std::string& table) {
+    auto i = std::make_unique<PlayerDatabase::Impl>();
+    i->db = db;
+    i->load = Statement(db, ("SELECT x, y, z, yaw, pitch, hp, breath, inventory, privs, extra FROM " + table +
+                             " WHERE name = ?").c_str());
+    i->save = Statement(db, ("INSERT OR REPLACE INTO " + table + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").c_str());
+    i->list = Statement(db, ("SELECT name FROM " + table + " ORDER BY name").c_str());
+    return i;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::open(const std::string& path, bool existing_world) {
     using R = Result<std::unique_ptr<PlayerDatabase>>;
-    auto db = sqlite::open(path, PLAYER_SCHEMA);
+    auto db = sqlite::open(path, PLAYER_SCHEMA, existing_world);
     if (!db) return R::failure(db.error());
     std::unique_ptr<PlayerDatabase> p(new PlayerDatabase);
-    p->impl_ = std::make_unique<Impl>();
+    p->impl_ = player_statements(*db, "players");
     Impl& i = *p->impl_;
-    i.db = *db;
-    i.load = Statement(i.db, "SELECT x, y, z, yaw, pitch, hp, breath, inventory, privs, extra FROM players WHERE name = ?");
-    i.save = Statement(i.db, "INSERT OR REPLACE INTO players VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    i.list = Statement(i.db, "SELECT name FROM players ORDER BY name");
     if (!i.load || !i.save || !i.list)
         return R::failure("cannot prepare statements on " + path + ": " + sqlite3_errmsg(i.db));
+    return p;
+}
+
+Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::attach(MapDatabase& map, const std::string& path,
+                                                               bool existing_world) {
+    using R = Result<std::unique_ptr<PlayerDatabase>>;
+    {
+        // Checked (and made when new) on a connection of its own, then attached.
+        auto own = open(path, existing_world);
+        if (!own) return R::failure(own.error());
+    }
+    sqlite3* db = map.impl_->db;
+    Statement att(db, "ATTACH DATABASE ? AS pl");
+    if (!att) return R::failure("cannot attach " + path + ": " + sqlite3_errmsg(db));
+    sqlite3_bind_text(att.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(att.get()) != SQLITE_DONE) return R::failure("cannot attach " + path + ": " + sqlite3_errmsg(db));
+    if (sqlite3_db_readonly(db, "pl") == 1)
+        return R::failure("cannot write " + path + " (read-only file or folder); it was left as it is");
+    std::unique_ptr<PlayerDatabase> p(new PlayerDatabase);
+    p->impl_ = player_statements(db, "pl.players");
+    Impl& i = *p->impl_;
+    i.map = map.impl_.get();
+    if (!i.load || !i.save || !i.list)
+        return R::failure("cannot prepare statements on " + path + ": " + sqlite3_errmsg(db));
+    i.map->attached_statements.insert(i.map->attached_statements.end(), {&i.load, &i.save, &i.list});
     return p;
 }
 
@@ -240,6 +333,10 @@ bool PlayerDatabase::save(const PlayerRecord& r) {
     bind_text(st, 11, r.extra);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
     impl_->save.reset();
+    if (!ok && impl_->map) {
+        impl_->map->failed();
+        if (impl_->map->in_batch) impl_->map->batch_failed = true;
+    }
     return ok;
 }
 
@@ -251,6 +348,9 @@ std::vector<std::string> PlayerDatabase::names() {
     return out;
 }
 
-std::string PlayerDatabase::last_error() const { return sqlite3_errmsg(impl_->db); }
+std::string PlayerDatabase::last_error() const {
+    if (impl_->map && !impl_->map->first_error.empty()) return impl_->map->first_error;
+    return sqlite3_errmsg(impl_->db);
+}
 
 }  // namespace tv

@@ -75,13 +75,16 @@ std::string inspect(sqlite3* db, const Schema& schema, bool* empty) {
 
 }  // namespace
 
-Result<sqlite3*> open(const std::string& path, const Schema& schema) {
+Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse_empty) {
     std::error_code ec;
     bool exists = std::filesystem::exists(path, ec);
     if (exists && !std::filesystem::is_regular_file(path, ec)) return OpenResult::failure(path + " is not a file");
     bool empty = !exists;
     if (exists && !has_sqlite_header(path, &empty) && !empty)
         return OpenResult::failure(path + " is not an SQLite database; it was left as it is");
+    // The world's other files say it was saved before: an empty database lost its data.
+    if (exists && empty && refuse_empty)
+        return OpenResult::failure(path + " is empty (0 bytes) in an existing world: it is damaged; it was left as it is");
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE), nullptr);
     if (rc != SQLITE_OK) {
@@ -96,6 +99,11 @@ Result<sqlite3*> open(const std::string& path, const Schema& schema) {
             return OpenResult::failure(path + " " + why + "; it was left as it is");
         }
     }
+    // SQLite falls back to reading only; every later save would fail.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close(db);
+        return OpenResult::failure("cannot write " + path + " (read-only file or folder); it was left as it is");
+    }
     sqlite3_busy_timeout(db, 2000);
     if (empty) {
         bool ok = exec(db, "BEGIN");
@@ -106,6 +114,13 @@ Result<sqlite3*> open(const std::string& path, const Schema& schema) {
         if (!ok) {
             std::string why = sqlite3_errmsg(db);
             exec(db, "ROLLBACK");
+            sqlite3_close(db);
+            return OpenResult::failure("cannot create the tables in " + path + ": " + why);
+        }
+    }
+    for (const char* sql : schema.added) {
+        if (!exec(db, sql)) {
+            std::string why = sqlite3_errmsg(db);
             sqlite3_close(db);
             return OpenResult::failure("cannot create the tables in " + path + ": " + why);
         }

@@ -34,12 +34,14 @@ struct Schema {
     std::vector<const char*> create;
     const char* table;                        // the main table
     std::vector<std::string> columns;         // its columns, in order
+    std::vector<const char*> added = {};      // tables added since version 1 ("IF NOT EXISTS")
 };
 
-// Opens path for reading and writing. A missing file (or an empty one) gets the schema;
-// a file that is not an SQLite database, fails the integrity check or holds another
-// schema is refused and left untouched.
-Result<sqlite3*> open(const std::string& path, const Schema& schema);
+// Opens path for reading and writing. A missing file (or an empty one, unless
+// refuse_empty) gets the schema; a file that is not an SQLite database, fails the
+// integrity check, holds another schema or cannot be written is refused and left
+// untouched.
+Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse_empty = false);
 
 bool exec(sqlite3* db, const char* sql);
 

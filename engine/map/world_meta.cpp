@@ -43,7 +43,12 @@ Result<std::optional<WorldMeta>> read_world_meta(const std::string& world_dir) {
 
     WorldMeta m;
     m.name = s.get_or("world_name", m.name);
-    m.mg_name = s.get_or("mg_name", m.mg_name);
+    // Every world.mt this program writes holds both: a file without one is damaged, and
+    // defaults would silently make another world of it.
+    for (const char* key : {"seed", "mg_name"})
+        if (!s.has(key)) return R::failure(path + ": has no " + key + " line (damaged?)");
+    m.mg_name = *s.get("mg_name");
+    if (!known_mapgen(m.mg_name)) return R::failure(path + ": unknown map generator '" + m.mg_name + "'");
     if (auto seed = s.get("seed"); seed && !parse_seed(*seed, &m.seed))
         return R::failure(path + ": seed is not a whole number: '" + *seed + "'");
     for (const char* key : {"gametime", "timeofday"}) {
@@ -74,7 +79,13 @@ Result<std::optional<WorldMeta>> read_world_meta(const std::string& world_dir) {
     return std::optional<WorldMeta>(std::move(m));
 }
 
-bool write_world_meta(const std::string& world_dir, const WorldMeta& meta) {
+bool known_mapgen(const std::string& name) {
+    for (const char* g : {"v7", "v5", "v6", "flat", "singlenode"})
+        if (name == g) return true;
+    return false;
+}
+
+bool write_world_meta(const std::string& world_dir, const WorldMeta& meta, std::string* why) {
     Settings s = meta.extra;
     s.set("world_name", meta.name);
     s.set("seed", std::to_string(meta.seed));
@@ -88,7 +99,7 @@ bool write_world_meta(const std::string& world_dir, const WorldMeta& meta) {
     }
     s.set("gametime", exact_number(std::isfinite(meta.gametime) ? meta.gametime : 0));
     s.set("timeofday", exact_number(std::isfinite(meta.timeofday) ? meta.timeofday : 0.25));
-    return write_file_atomic(world_file(world_dir), s.to_text());
+    return write_file_atomic(world_file(world_dir), s.to_text(), why);
 }
 
 }  // namespace tv

@@ -41,7 +41,7 @@ void apply_pending(MapgenState& st, ChunkBuffer& buf, Pos chunk) {
             MapNode& cur = buf.nodes[buf.index(p)];
             if (may_write(cur.content, w.force)) cur = w.node;
         }
-        st.pending.erase(it);
+        pending_done(st, bp);
     }
 }
 
@@ -95,7 +95,6 @@ bool MapGenerator::generate_block(Server& server, Pos blockpos) {
         for (size_t i = 0; i < callbacks.size(); ++i) callbacks[i](server, buf.minp, buf.maxp, seed);
     }
     light_area_generated(server, buf.minp, buf.maxp);
-    pending_flush(server, st);
     return server.map().get_block(blockpos) != nullptr;
 }
 

@@ -66,10 +66,11 @@
 // loaded first); into a block not yet generated they are kept as pending writes of that
 // block and written when its chunk is generated, after its own decorations, with the same
 // force rule. A chunk's own decorations thus never depend on whether its neighbours came
-// first. Pending writes are appended to "mapgen_pending.txt" in the world folder as soon as
-// they are made (one a line: X Y Z FORCE PARAM2 NODENAME), so a restart in between never
-// cuts a tree at a chunk border; the first generation of a run drops the lines whose block
-// is stored by then.
+// first. Pending writes are stored in the map database with the blocks at each save point
+// (a restart in between never cuts a tree at a chunk border, and a kill never leaves them
+// out of step with the blocks); the first generation of a run drops those whose block is
+// stored by then. An older world's "mapgen_pending.txt" is read once and removed when its
+// writes are stored.
 //
 // Schematic placement: the minimum corner at a position, a rotation ("0", "90", "180",
 // "270", "random"), a replacement list (node name in the file -> node name to write) and a

@@ -86,7 +86,11 @@ struct MapgenState {
 
     bool pending_loaded = false;
     std::unordered_map<Pos, std::vector<PendingWrite>, PosHash> pending;
-    std::string pending_unsaved;       // lines not yet appended to the file
+    // Per block, its pending writes as stored lines ("X Y Z FORCE PARAM2 NODENAME"), and
+    // the blocks whose lines changed since the last save point.
+    std::unordered_map<Pos, std::string, PosHash> pending_text;
+    std::unordered_set<Pos, PosHash> pending_changed;
+    bool pending_legacy_file = false;  // read from an older world's file: removed once stored
 };
 
 // A node id for a name (aliases resolved); CONTENT_IGNORE, logged once, when unknown.
@@ -124,7 +128,8 @@ struct MapSink : NodeSink {
 // Pending writes: kept for a block not yet generated, saved in the world folder.
 void pending_add(Server& server, MapgenState& st, Pos p, MapNode n, bool force);
 void pending_load(Server& server, MapgenState& st);
-void pending_flush(Server& server, MapgenState& st);
+// A block's pending writes were applied (its chunk was generated).
+void pending_done(MapgenState& st, Pos blockpos);
 
 // The chunk being generated: 80x80x80 nodes, x fastest, then y, then z.
 struct ChunkBuffer {

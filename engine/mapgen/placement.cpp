@@ -1,6 +1,6 @@
 // Schematic placement into the map, and the pending writes kept for blocks not yet
 // generated.
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 #include "engine/core/files.h"
 #include "engine/mapgen/mapgen_internal.h"
@@ -79,64 +79,86 @@ void MapSink::put(Pos p, MapNode n, bool force) {
 }
 
 void pending_add(Server& server, MapgenState& st, Pos p, MapNode n, bool force) {
-    st.pending[block_of(p)].push_back({uint16_t(node_index_in_block(p)), n, force});
-    st.pending_unsaved += std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " " +
-                          (force ? "1" : "0") + " " + std::to_string(n.param2) + " " +
-                          server.registry().name_of(n.content) + "\n";
+    Pos bp = block_of(p);
+    st.pending[bp].push_back({uint16_t(node_index_in_block(p)), n, force});
+    st.pending_text[bp] += std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " " +
+                           (force ? "1" : "0") + " " + std::to_string(n.param2) + " " +
+                           server.registry().name_of(n.content) + "\n";
+    st.pending_changed.insert(bp);
 }
 
-void pending_flush(Server& server, MapgenState& st) {
-    if (st.pending_unsaved.empty()) return;
-    std::string path = pending_path(server);
-    if (!path.empty()) {
-        std::ofstream out(path, std::ios::app | std::ios::binary);
-        out << st.pending_unsaved;
-        out.flush();
-        if (!out) log_once(server, st, "mapgen: cannot write " + path);
+void pending_done(MapgenState& st, Pos bp) {
+    st.pending.erase(bp);
+    st.pending_text.erase(bp);
+    st.pending_changed.insert(bp);
+}
+
+namespace {
+
+// Lines of one block's pending writes; false at the first damaged line.
+bool parse_pending(Server& server, MapgenState& st, const std::string& text, bool from_file, const std::string& where) {
+    std::istringstream in(text);
+    std::string line;
+    bool clean = true;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        Pos p;
+        int force, param2;
+        std::string name, extra;
+        if (!(words >> p.x >> p.y >> p.z >> force >> param2 >> name) || (words >> extra) || param2 < 0 ||
+            param2 > 255 || (force != 0 && force != 1) || !block_within_map_edge(block_of(p))) {
+            log_once(server, st, "mapgen: skipped a damaged pending write in " + where);
+            clean = false;
+            continue;
+        }
+        Pos bp = block_of(p);
+        // Its block was generated and stored since: the write is done.
+        if (server.map().get_block(bp) || storage_block_stored(server, bp)) {
+            st.pending_changed.insert(bp);
+            continue;
+        }
+        MapNode n{server.registry().id_of(name), 0, uint8_t(param2)};
+        st.pending[bp].push_back({uint16_t(node_index_in_block(p)), n, force != 0});
+        st.pending_text[bp] += line + "\n";
+        if (from_file) st.pending_changed.insert(bp);
     }
-    st.pending_unsaved.clear();
+    return clean;
 }
 
-// Reads the pending writes of earlier runs. Those whose block was generated and saved since
-// are done; the file is written again without them.
+}  // namespace
+
+// Reads the pending writes of earlier runs from the map database (and, once, from the
+// file an older world kept them in).
 void pending_load(Server& server, MapgenState& st) {
     if (st.pending_loaded) return;
     st.pending_loaded = true;
+    for (const auto& [bp, text] : storage_all_pending(server))
+        if (!parse_pending(server, st, text, false, "the map database")) st.pending_changed.insert(bp);
     std::string path = pending_path(server);
     if (path.empty()) return;
-    auto text = read_file(path);
-    if (!text) return;
-    struct Line { Pos p; bool force; uint8_t param2; std::string name, text; };
-    std::unordered_map<Pos, std::vector<Line>, PosHash> by_block;
-    std::vector<Pos> order;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        Line l;
-        int force, param2;
-        if (!(words >> l.p.x >> l.p.y >> l.p.z >> force >> param2 >> l.name) || param2 < 0 || param2 > 255) {
-            log_once(server, st, "mapgen: skipped a damaged line of " + path);
-            continue;
-        }
-        l.force = force != 0;
-        l.param2 = uint8_t(param2);
-        l.text = line;
-        Pos bp = block_of(l.p);
-        auto [it, added] = by_block.try_emplace(bp);
-        if (added) order.push_back(bp);
-        it->second.push_back(std::move(l));
+    if (auto text = read_file(path)) {
+        parse_pending(server, st, *text, true, path);
+        st.pending_legacy_file = true;
     }
-    std::string kept;
-    for (Pos bp : order) {
-        if (server.map().get_block(bp) || storage_load_block(server, bp)) continue;
-        for (const Line& l : by_block[bp]) {
-            MapNode n{server.registry().id_of(l.name), 0, l.param2};
-            st.pending[bp].push_back({uint16_t(node_index_in_block(l.p)), n, l.force});
-            kept += l.text + "\n";
-        }
+}
+
+void mapgen_save_pending(Server& server) {
+    if (!server.in->mapgen) return;
+    MapgenState& st = server.in->mapgen->state();
+    for (Pos bp : st.pending_changed) {
+        auto it = st.pending_text.find(bp);
+        storage_save_pending(server, bp, it == st.pending_text.end() ? std::string() : it->second);
     }
-    if (kept != *text && !write_file_atomic(path, kept)) server.log(LogLevel::error, "mapgen: cannot write " + path);
+}
+
+void mapgen_pending_committed(Server& server) {
+    if (!server.in->mapgen) return;
+    MapgenState& st = server.in->mapgen->state();
+    st.pending_changed.clear();
+    if (st.pending_legacy_file) {
+        st.pending_legacy_file = false;
+        std::remove(pending_path(server).c_str());
+    }
 }
 
 bool MapGenerator::place_schematic(Server& server, Pos minp, const std::string& path, const PlaceOptions& opt) {
@@ -168,7 +190,6 @@ bool MapGenerator::place_schematic(Server& server, Pos minp, const Schematic& s,
     if (has_word(opt.flags, "place_center_z")) minp.z -= size.z / 2;
     MapSink sink(server, *this);
     place_cells(sink, minp, cs, q, opt.force, rng);
-    pending_flush(server, *state_);
     return true;
 }
 

@@ -36,7 +36,6 @@ struct PlayerArea {
     std::map<std::string, DetachedInventory> detached;
     std::vector<ProtectedArea> protected_areas;
     bool protected_areas_loaded = false;
-    std::vector<std::string> protected_areas_unread;  // bad lines, written back as they were
     std::optional<ToolCapabilities> hand;
 
     // The player's last punch (uptime), for time_from_last_punch.
@@ -57,7 +56,8 @@ struct PlayerArea {
 // new one (on_newplayer), then runs on_joinplayer. nullptr with *why on refusal.
 Player* join_player(Server&, const std::string& name, std::string* why = nullptr);
 // Saves the player, runs on_leaveplayer, removes it. False when not connected.
-bool leave_player(Server&, const std::string& name);
+// save_now: a save point stores the player at once (else the next one does).
+bool leave_player(Server&, const std::string& name, bool save_now = true);
 bool valid_player_name(const std::string& name);
 // Setting "chat_message_max_size": the longest chat line taken, in bytes.
 size_t chat_message_limit(Server&);

@@ -421,7 +421,8 @@ const CommandDef commands[] = {
         if (auto unknown = unknown_privileges(c.server(), added); !unknown.empty())
             return fail(e, "unknown privileges: " + privs_to_string(unknown));
         privs.insert(added.begin(), added.end());
-        c.server().set_player_privs(a[0], privs);
+        if (!c.server().set_player_privs(a[0], privs))
+            return fail(e, "cannot store the privileges of " + a[0] + "; nothing was granted (see the log)");
         c.reply("privs " + a[0] + " " + privs_to_string(privs));
         return true;
     }},
@@ -430,7 +431,8 @@ const CommandDef commands[] = {
         Pos p1, p2;
         if (!parse_pos(a, 0, &p1, e) || !parse_pos(a, 3, &p2, e)) return false;
         if (!valid_player_name(a[6])) return fail(e, "invalid player name " + a[6]);
-        c.server().protect_area(p1, p2, a[6]);
+        std::string why;
+        if (!c.server().protect_area(p1, p2, a[6], &why)) return fail(e, why);
         return true;
     }},
     {"hurt", "hurt NAME AMOUNT", [](Console& c, const Args& a, std::string* e) {

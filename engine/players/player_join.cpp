@@ -2,6 +2,7 @@
 #include "engine/core/serialize.h"
 #include "engine/players/player_area.h"
 #include "engine/forms/form_area.h"
+#include "engine/map/storage_area.h"
 #include "engine/server/internals.h"
 #include "engine/sim/scheduler.h"
 
@@ -204,19 +205,21 @@ Player* join_player(Server& s, const std::string& name, std::string* why) {
     return s.get_player(name);
 }
 
-bool leave_player(Server& s, const std::string& name) {
+bool leave_player(Server& s, const std::string& name, bool save_now) {
     auto& area = player_area(s);
     auto it = area.players.find(name);
     if (it == area.players.end()) return false;
     Player* p = it->second;
     for (auto& fn : s.in->sched->on_leaveplayer) fn(s, *p);
-    storage_save_player(s, player_to_record(*p));
+    // Kept until a save point stores it with the blocks it traded items with.
+    if (s.in->storage) s.in->storage->unsaved_players[name] = player_to_record(*p);
     s.log(LogLevel::action, name + " leaves game");
     form_area(s).shown.erase(name);
     area.last_punch.erase(name);
     area.players.erase(name);
     p->mark_removed();
     area.objects.erase(p->id());
+    if (save_now) save_point(s);
     return true;
 }
 
@@ -227,7 +230,7 @@ void players_save_all(Server& s) {
 void players_shutdown(Server& s) {
     std::vector<std::string> names;
     for (Player* p : s.connected_players()) names.push_back(p->name());
-    for (auto& n : names) leave_player(s, n);
+    for (auto& n : names) leave_player(s, n, false);
 }
 
 }  // namespace tv

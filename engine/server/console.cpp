@@ -110,13 +110,17 @@ bool Console::start() {
 }
 
 bool Console::restart() {
-    if (server_) server_->shutdown();
+    shutdown();
     server_.reset();
     return start();
 }
 
-void Console::shutdown() {
-    if (server_) server_->shutdown();
+bool Console::shutdown() {
+    if (!server_ || !server_->running()) return true;
+    if (server_->shutdown()) return true;
+    save_failed_ = true;
+    config_.sink("error", server_->error());
+    return false;
 }
 
 void Console::reply(const std::string& line) { config_.sink("", line); }

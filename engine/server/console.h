@@ -40,7 +40,10 @@ public:
     // spaces kept, only the spaces before it and at its end dropped (chat text, save strings).
     std::string rest_of_line(size_t n) const;
     bool restart();
-    void shutdown();
+    // False (an error printed) when the final save failed.
+    bool shutdown();
+    // Some shutdown of this console (a restart's or the last) failed to save.
+    bool save_failed() const { return save_failed_; }
     // `help [COMMAND]`: prints "help SYNTAX" for every command (or the one named).
     bool help(const std::vector<std::string>& args, std::string* error);
 
@@ -54,6 +57,7 @@ private:
     std::map<std::string, Command> commands_;
     std::map<std::string, std::function<std::vector<std::string>(Server&)>> registered_kinds_;
     bool quit_ = false;
+    bool save_failed_ = false;
     std::string line_;  // the line being run, its comment removed
     void run_interactive();
 };

@@ -63,15 +63,20 @@ namespace tv {
 
 // engine/map (storage): open the world's databases (refusing damaged or foreign files),
 // load and save blocks, players and world.mt.
-bool storage_open(Server&, std::string* error);
+// existing_world: the world was saved before (an empty database file is damage).
+bool storage_open(Server&, bool existing_world, std::string* error);
 std::unique_ptr<MapBlock> storage_load_block(Server&, Pos blockpos);  // nullptr: not stored
 void storage_save_block(Server&, MapBlock&);                          // inside the open batch
 void storage_save_blocks(Server&, const std::vector<MapBlock*>&);     // the same for many, in their order
-void storage_begin(Server&);
-bool storage_commit(Server&);
+bool storage_begin(Server&);
+// Ends the batch; on failure nothing of it landed and *why names the first cause.
+bool storage_commit(Server&, std::string* why = nullptr);
+// The map generator's pending writes of a block (one text each; "" removes), in the batch.
+bool storage_save_pending(Server&, Pos blockpos, const std::string& lines);
+std::vector<std::pair<Pos, std::string>> storage_all_pending(Server&);
 void storage_close(Server&);
 std::optional<PlayerRecord> storage_load_player(Server&, const std::string& name);
-bool storage_save_player(Server&, const PlayerRecord&);
+bool storage_save_player(Server&, const PlayerRecord&);     // inside a batch: reported by the commit
 std::vector<std::string> storage_player_names(Server&);  // every stored player, sorted
 // Whether the map database holds the block (readable or not): the map generator leaves
 // such a block alone, so a damaged stored block is never replaced by a generated one.
@@ -85,8 +90,15 @@ void entities_block_loaded(Server&, MapBlock&);
 void entities_block_saving(Server&, MapBlock&, bool unloading);
 void entities_step(Server&, double dtime);
 void players_step(Server&, double dtime);
-void players_save_all(Server&);
-void players_shutdown(Server&);
+// Reads the world's protected areas at start; a damaged line is an error naming it.
+bool load_protected_areas(Server&, std::string* why);
+void players_save_all(Server&);   // inside the save point's batch
+void players_shutdown(Server&);   // leave callbacks; the final save point stores them
+
+// engine/mapgen: writes the pending writes that changed since the last save point into the
+// batch; committed() tells it they landed.
+void mapgen_save_pending(Server&);
+void mapgen_pending_committed(Server&);
 
 // engine/sim (light, liquids): a node changed; a block was generated or loaded.
 void light_node_changed(Server&, Pos p, const NodeDef& olddef, const NodeDef& newdef);
@@ -98,9 +110,13 @@ void liquids_step(Server&, double dtime);
 }  // namespace tv
 
 namespace tv {
-// engine/server: saves every dirty loaded block in one storage transaction (blocks stay
-// dirty when the commit fails). Runs entities_block_saving on every loaded block first.
-bool save_dirty_blocks(Server&);
+// engine/server: one save point. Every dirty loaded block, every connected player (with
+// `extra` records, which win over those of the same name), the players who left unsaved
+// and the generator's pending writes go in one transaction over both databases; then the
+// packages' save hooks run. On failure nothing landed, the blocks stay dirty, *why holds
+// the cause and one error is logged. Runs entities_block_saving on every loaded block first.
+bool save_point(Server&, const std::vector<PlayerRecord>& extra = {}, std::string* why = nullptr);
+bool save_dirty_blocks(Server&);   // the same as save_point(s)
 
 // engine/players (entities): the engine's own entity types ("__builtin:item",
 // "__builtin:falling_node"), registered before any package loads.

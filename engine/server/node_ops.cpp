@@ -96,13 +96,10 @@ bool Server::unload_block(Pos nodepos) {
     MapBlock* b = map_.get_block(bp);
     if (!b) return false;
     entities_block_saving(*this, *b, true);
-    if (b->dirty) {
-        storage_begin(*this);
-        storage_save_block(*this, *b);
-        if (!storage_commit(*this)) {
-            log(LogLevel::error, "cannot save block " + pos_to_string(bp) + "; it stays loaded");
-            return false;
-        }
+    // A whole save point: the block may hold items a player's unsaved record lacks.
+    if (b->dirty && !save_point(*this)) {
+        log(LogLevel::error, "cannot save block " + pos_to_string(bp) + "; it stays loaded");
+        return false;
     }
     map_.take_block(bp);
     return true;

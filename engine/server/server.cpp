@@ -15,6 +15,9 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
+#include "engine/core/files.h"
+#include "engine/map/storage_area.h"
 #include "engine/server/internals.h"
 #include "engine/server/package_order.h"
 #include "engine/sim/scheduler.h"
@@ -22,6 +25,30 @@
 namespace tv {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool check_world_writable(const std::string& dir, std::string* why) {
+    std::string probe = (fs::path(dir) / ("write_check.tmp." + std::to_string(::getpid()))).string();
+    if (!write_file_atomic(probe, "", why)) return false;
+    std::remove(probe.c_str());
+    return true;
+}
+
+// "NAME.tmp.PID" files of atomic writes that a kill interrupted.
+void remove_stale_temp_files(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        size_t at = name.rfind(".tmp.");
+        if (at == std::string::npos || at + 5 >= name.size()) continue;
+        if (name.find_first_not_of("0123456789", at + 5) != std::string::npos) continue;
+        if (!it->is_regular_file(ec)) continue;
+        fs::remove(it->path(), ec);
+    }
+}
+
+}  // namespace
 
 Server::Server(ServerConfig config) : config_(std::move(config)), in(std::make_unique<Internals>()) {
     if (!config_.sink)
@@ -53,13 +80,25 @@ bool Server::start() {
         return false;
     }
 
+    // Before anything is read: a folder that cannot be written would fail every save.
+    std::string why;
+    if (!check_world_writable(config_.world_dir, &why)) {
+        error_ = "the world folder " + config_.world_dir + " cannot be written (" + why + ")";
+        return false;
+    }
+    remove_stale_temp_files(config_.world_dir);
+
     auto meta = read_world_meta(config_.world_dir);
     if (!meta) {
         error_ = "world.mt: " + meta.error();
         return false;
     }
-    if (meta->has_value()) {
+    const bool existing_world = meta->has_value();
+    if (existing_world) {
         in->world = **meta;
+        if (auto g = config_.overrides.get("mg_name"); g && *g != in->world.mg_name)
+            std::cerr << "warning: --set mg_name=" << *g << " ignored: the world keeps its map generator "
+                      << in->world.mg_name << "\n";
     } else {
         WorldMeta fresh;
         std::string name = fs::path(config_.world_dir).lexically_normal().filename().string();
@@ -71,10 +110,12 @@ bool Server::start() {
                 return false;
             }
         }
-        if (auto g = config_.overrides.get("mg_name"); g && !g->empty()) fresh.mg_name = *g;
-        if (!write_world_meta(config_.world_dir, fresh)) {
-            error_ = "cannot write " + (fs::path(config_.world_dir) / "world.mt").string();
-            return false;
+        if (auto g = config_.overrides.get("mg_name"); g && !g->empty()) {
+            if (!known_mapgen(*g)) {
+                error_ = "unknown map generator '" + *g + "' (v7, v5, v6, flat or singlenode)";
+                return false;
+            }
+            fresh.mg_name = *g;
         }
         in->world = fresh;
     }
@@ -96,8 +137,8 @@ bool Server::start() {
     timeofday_ = in->world.timeofday;
     uptime_ = 0;
 
-    std::string why;
-    if (!storage_open(*this, &why)) {
+    why.clear();
+    if (!storage_open(*this, existing_world, &why)) {
         error_ = why.empty() ? "the world's storage could not be opened" : why;
         return false;
     }
@@ -109,6 +150,11 @@ bool Server::start() {
         in->started = false;
         return false;
     };
+    // A new world's world.mt comes after its databases: an empty database beside a
+    // world.mt is then always damage.
+    if (!existing_world && !write_world_meta(config_.world_dir, in->world, &why))
+        return fail("cannot write " + (fs::path(config_.world_dir) / "world.mt").string() + ": " + why);
+    if (!load_protected_areas(*this, &why)) return fail(why);
     try {
         register_builtin_entities(*this);
         register_builtin_privileges(*this);
@@ -183,41 +229,81 @@ void Server::set_timeofday(double t) {
     timeofday_ = t;
 }
 
-bool save_dirty_blocks(Server& s) {
+bool save_point(Server& s, const std::vector<PlayerRecord>& extra, std::string* why) {
     std::vector<MapBlock*> dirty;
     for (Pos bp : s.map().loaded_blocks()) {
         MapBlock* b = s.map().get_block(bp);
         entities_block_saving(s, *b, false);
         if (b->dirty) dirty.push_back(b);
     }
-    if (dirty.empty()) return true;
-    storage_begin(s);
-    storage_save_blocks(s, dirty);
-    if (!storage_commit(s)) {
-        s.log(LogLevel::error, "saving " + std::to_string(dirty.size()) + " blocks failed; they stay in memory");
+    StorageArea* a = s.in->storage.get();
+    std::string cause;
+    bool ok = storage_begin(s);
+    if (ok) {
+        storage_save_blocks(s, dirty);
+        players_save_all(s);
+        if (a)
+            for (const auto& [name, rec] : a->unsaved_players) {
+                bool overridden = s.get_player(name) != nullptr;
+                for (const auto& r : extra) overridden = overridden || r.name == name;
+                if (!overridden) storage_save_player(s, rec);
+            }
+        for (const auto& r : extra)
+            if (!s.get_player(r.name)) storage_save_player(s, r);
+        mapgen_save_pending(s);
+    }
+    ok = storage_commit(s, &cause) && ok;
+    if (!ok) {
+        if (cause.empty()) cause = "unknown error";
+        s.log(LogLevel::error, "saving the world failed (" + cause + "): " + std::to_string(dirty.size()) +
+                                   " changed blocks and the players stay unsaved in memory; retried at the next save");
+        if (why) *why = cause;
         return false;
     }
     for (MapBlock* b : dirty) b->dirty = false;
-    return true;
+    if (a) {
+        for (const auto& r : extra) a->unsaved_players.erase(r.name);
+        a->unsaved_players.clear();
+    }
+    mapgen_pending_committed(s);
+    // Packages' own records of this save point (the circuit queue and the like).
+    bool hooks_ok = true;
+    if (s.in->sched)
+        for (auto& fn : s.in->sched->on_save) hooks_ok = fn(s) && hooks_ok;
+    if (!hooks_ok && why) *why = "a package could not write its files";
+    return hooks_ok;
 }
 
-void Server::save() {
-    if (!in->started) return;
-    save_dirty_blocks(*this);
-    players_save_all(*this);
+bool save_dirty_blocks(Server& s) { return save_point(s); }
+
+bool Server::save() {
+    if (!in->started) return true;
+    std::vector<std::string> failed;
+    std::string why;
+    if (!save_point(*this, {}, &why)) failed.push_back("blocks and players (" + why + ")");
     in->world.gametime = gametime_;
     in->world.timeofday = timeofday_;
-    if (!write_world_meta(config_.world_dir, in->world)) log(LogLevel::error, "cannot write world.mt");
+    if (!write_world_meta(config_.world_dir, in->world, &why)) {
+        log(LogLevel::error, "cannot write world.mt: " + why);
+        failed.push_back("world.mt (" + why + ")");
+    }
+    if (failed.empty()) return true;
+    std::string text;
+    for (const auto& f : failed) text += (text.empty() ? "" : "; ") + f;
+    save_error_ = "not saved: " + text;
+    return false;
 }
 
-void Server::shutdown() {
-    if (!running_) return;
+bool Server::shutdown() {
+    if (!running_) return save_error_.empty();
     for (auto& fn : in->sched->on_shutdown) fn(*this);
     players_shutdown(*this);
-    save();
+    bool ok = save();
     storage_close(*this);
     in->started = false;
     running_ = false;
+    if (!ok) error_ = "the final save failed: " + save_error_;
+    return ok;
 }
 
 void Server::log(LogLevel level, const std::string& text) {

@@ -105,9 +105,13 @@ public:
     void step(double dtime);
     void run_for(double seconds);       // whole server steps of step_length()
     double step_length() const;         // setting "dedicated_server_step", default 0.1
-    void shutdown();                    // shutdown hooks, then saves everything
+    // Shutdown hooks, then saves everything. False when the final save failed: error()
+    // names what was not saved.
+    bool shutdown();
     bool running() const { return running_; }
-    void save();                        // dirty blocks, players and package files
+    // A save point (dirty blocks, players, pending writes; then the packages' save hooks)
+    // and world.mt. False when something was not saved (logged as an error).
+    bool save();
 
     // --- what packages use -------------------------------------------------------
     Registry& registry() { return registry_; }
@@ -211,8 +215,9 @@ public:
     // --- protection --------------------------------------------------------------
     bool is_protected(Pos p, const std::string& player_name);
     void record_protection_violation(Pos p, const std::string& player_name);
-    // Console's protect: the area belongs to owner.
-    void protect_area(Pos a, Pos b, const std::string& owner);
+    // Console's protect: the area belongs to owner, stored at once. False (and nothing
+    // changed) when the file could not be written; *why says so.
+    bool protect_area(Pos a, Pos b, const std::string& owner, std::string* why = nullptr);
     std::function<bool(Server&, Pos, const std::string&)> is_protected_hook;  // packages may replace
 
     // --- timers and callbacks ------------------------------------------------------
@@ -220,6 +225,11 @@ public:
     void after(double seconds, std::function<void(Server&)> fn);  // not saved
     void register_abm(AbmDef def);
     void register_on_shutdown(std::function<void(Server&)> fn);
+    // Runs at each save point once the blocks and players of it are stored (periodic saves,
+    // leave, grant, unload, shutdown): where a package writes the records it keeps beside
+    // the world, so they match the world of the same moment. Returns false when its write
+    // failed (after logging why); a failed final save then ends the server with an error.
+    void register_on_save(std::function<bool(Server&)> fn);
     void register_on_generated(std::function<void(Server&, Pos minp, Pos maxp, uint64_t blockseed)> fn);
     void register_on_joinplayer(std::function<void(Server&, Player&)> fn);
     void register_on_newplayer(std::function<void(Server&, Player&)> fn);
@@ -300,7 +310,8 @@ public:
     std::pair<bool, std::string> run_chatcommand(const std::string& name, const std::string& command, const std::string& param);
     bool check_player_privs(const std::string& name, const std::vector<std::string>& privs, std::vector<std::string>* missing = nullptr);
     std::set<std::string> get_player_privs(const std::string& name);
-    void set_player_privs(const std::string& name, const std::set<std::string>& privs);
+    // Stored at once, in a save point. False (privileges as they were) when it failed.
+    bool set_player_privs(const std::string& name, const std::set<std::string>& privs);
     int sound_play(const SoundSpec& spec, const SoundParams& params);
 
     // --- map generation --------------------------------------------------------------
@@ -312,6 +323,7 @@ private:
     friend class ServerInternals;
     ServerConfig config_;
     std::string error_;
+    std::string save_error_;
     bool running_ = false;
     Registry registry_;
     Settings settings_;

@@ -39,6 +39,7 @@ void Server::register_abm(AbmDef def) {
 }
 
 void Server::register_on_shutdown(std::function<void(Server&)> fn) { sched(*this).on_shutdown.push_back(std::move(fn)); }
+void Server::register_on_save(std::function<bool(Server&)> fn) { sched(*this).on_save.push_back(std::move(fn)); }
 void Server::register_on_generated(std::function<void(Server&, Pos, Pos, uint64_t)> fn) { sched(*this).on_generated.push_back(std::move(fn)); }
 void Server::register_on_joinplayer(std::function<void(Server&, Player&)> fn) { sched(*this).on_joinplayer.push_back(std::move(fn)); }
 void Server::register_on_newplayer(std::function<void(Server&, Player&)> fn) { sched(*this).on_newplayer.push_back(std::move(fn)); }

@@ -27,6 +27,7 @@ struct SchedulerArea {
     std::vector<Abm> abms;
 
     std::vector<std::function<void(Server&)>> on_shutdown;
+    std::vector<std::function<bool(Server&)>> on_save;
     std::vector<std::function<void(Server&, Pos, Pos, uint64_t)>> on_generated;
     std::vector<std::function<void(Server&, Player&)>> on_joinplayer, on_newplayer, on_leaveplayer, on_dieplayer;
     std::vector<std::function<bool(Server&, Player&)>> on_respawnplayer;

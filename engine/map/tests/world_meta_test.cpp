@@ -58,6 +58,7 @@ TEST(WorldMeta, ReadsHandWrittenFile) {
                       "# made by hand\n"
                       "world_name = hand\n"
                       "seed = -1\n"
+                      "mg_name = v7\n"
                       "packages = default , sparvel,,\n"
                       "timeofday = 1.25\n"
                       "load_mod_x = true\n");
@@ -81,11 +82,15 @@ TEST(WorldMeta, DamagedFileIsAnErrorAndLeftAlone) {
     const struct { const char* what; const char* text; const char* reason; } cases[] = {
         {"a line without '='", "world_name = w\nthis is not a setting\n", "line 2"},
         {"an empty key", " = 5\n", "line 1"},
-        {"seed not a number", "seed = twelve\n", "seed"},
-        {"seed with a fraction", "seed = 1.5\n", "seed"},
-        {"seed too large", "seed = 99999999999999999999999\n", "seed"},
-        {"gametime not a number", "gametime = soon\n", "gametime"},
-        {"timeofday not a number", "timeofday = noon\n", "timeofday"},
+        {"seed not a number", "mg_name = v7\nseed = twelve\n", "seed"},
+        {"seed with a fraction", "mg_name = v7\nseed = 1.5\n", "seed"},
+        {"seed too large", "mg_name = v7\nseed = 99999999999999999999999\n", "seed"},
+        {"gametime not a number", "mg_name = v7\nseed = 1\ngametime = soon\n", "gametime"},
+        {"timeofday not a number", "mg_name = v7\nseed = 1\ntimeofday = noon\n", "timeofday"},
+        {"an empty file", "", "has no seed line"},
+        {"one byte changed in the seed's key", "mg_name = v7\nsefd = 12\n", "has no seed line"},
+        {"no generator", "seed = 12\n", "has no mg_name line"},
+        {"an unknown generator", "seed = 12\nmg_name = v77\n", "unknown map generator 'v77'"},
     };
     for (const auto& c : cases) {
         TempDir dir;

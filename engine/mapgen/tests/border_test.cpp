@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <filesystem>
+#include "engine/server/internals.h"
 #include "engine/core/files.h"
 #include "fixture.h"
 
@@ -63,6 +65,21 @@ TEST(ChunkBorders, TreesAreWholeWhicheverChunkComesFirst) {
     EXPECT_EQ(results[0], results[2]);
 }
 
+// Rows of the map database's pending writes (the server must be stopped or between saves).
+int pending_rows(const std::string& dir) {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2((dir + "/map.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pending", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
 TEST(ChunkBorders, PendingWritesSurviveARestart) {
     uint64_t straight;
     {
@@ -73,17 +90,50 @@ TEST(ChunkBorders, PendingWritesSurviveARestart) {
     }
     GenWorld w(forest());
     w.chunk(kRow[0]);
-    EXPECT_TRUE(std::filesystem::exists(w.world.dir() + "/mapgen_pending.txt"));
-    ASSERT_TRUE(w.world.restart());
+    ASSERT_TRUE(w.world.restart());  // the save point stores the waiting writes with the blocks
+    int before = pending_rows(w.world.dir());
+    EXPECT_GT(before, 0);
+    EXPECT_FALSE(std::filesystem::exists(w.world.dir() + "/mapgen_pending.txt"));
     EXPECT_EQ(w.server().map().block_count(), 0u);
     w.chunk(kRow[1]);
     EXPECT_EQ(chunk_hash(w.server(), kRow[1]), straight);
-    // Once the waiting block is saved, the next start drops what it waited for.
-    std::string before = *read_file(w.world.dir() + "/mapgen_pending.txt");
+    // Once the waiting blocks are saved, their writes are gone from the database.
     ASSERT_TRUE(w.world.restart());
-    w.chunk({5, 5, 5});  // the file is read again at the first generation of a run
-    std::string after = read_file(w.world.dir() + "/mapgen_pending.txt").value_or("");
-    EXPECT_LT(after.size(), before.size());
+    EXPECT_LT(pending_rows(w.world.dir()), before);
+}
+
+TEST(ChunkBorders, AnOlderWorldsPendingFileIsTakenInOnce) {
+    uint64_t straight;
+    std::string lines;
+    {
+        GenWorld w(forest());
+        w.chunk(kRow[0]);
+        w.chunk(kRow[1]);
+        straight = chunk_hash(w.server(), kRow[1]);
+    }
+    {
+        // The lines an older world kept in its file: those of the row's first chunk.
+        GenWorld w(forest());
+        w.chunk(kRow[0]);
+        for (const auto& [bp, text] : storage_all_pending(w.server())) lines += text;
+        ASSERT_TRUE(w.world.restart());
+        for (const auto& [bp, text] : storage_all_pending(w.server())) lines += text;
+    }
+    ASSERT_FALSE(lines.empty());
+    GenWorld w(forest());
+    w.chunk(kRow[0]);
+    ASSERT_TRUE(w.world.restart());
+    // Replace what the database holds by the file, as an older world would have it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((w.world.dir() + "/map.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM pending", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(write_file_atomic(w.world.dir() + "/mapgen_pending.txt", lines));
+    ASSERT_TRUE(w.world.restart());
+    w.chunk(kRow[1]);
+    EXPECT_EQ(chunk_hash(w.server(), kRow[1]), straight);
+    ASSERT_TRUE(w.world.restart());
+    EXPECT_FALSE(std::filesystem::exists(w.world.dir() + "/mapgen_pending.txt"));
 }
 
 }  // namespace

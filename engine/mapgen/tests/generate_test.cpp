@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <filesystem>
 #include "fixture.h"
 
 using namespace tv;
@@ -91,17 +92,11 @@ TEST(Generate, GeneratorNames) {
         EXPECT_EQ(c.size(), 1u);
         EXPECT_EQ(c["air"], CHUNK_SIZE * CHUNK_SIZE * CHUNK_SIZE);
     }
-    uint64_t v7;
-    {
-        GenWorld w({}, "7", "v7");
-        w.chunk({0, 0, 0});
-        v7 = chunk_hash(w.server(), {0, 0, 0});
-    }
-    GenWorld w({}, "7", "v99");
-    w.chunk({0, 0, 0});
-    w.chunk({1, 0, 0});
-    EXPECT_EQ(chunk_hash(w.server(), {0, 0, 0}), v7);  // unknown names fall back to v7
-    EXPECT_EQ(w.world.lines_with("log: warning: mapgen: unknown map generator \"v99\", using v7").size(), 1u);
+    // An unknown name for a new world is refused, and no world is made.
+    tv::testing::TestWorld w({fixture_package({})}, {}, world_settings("7", "v99"));
+    EXPECT_FALSE(w.started());
+    EXPECT_TRUE(w.has_line("error: unknown map generator 'v99' (v7, v5, v6, flat or singlenode)"));
+    EXPECT_FALSE(std::filesystem::exists(w.dir() + "/world.mt"));
 }
 
 TEST(Generate, WaterFillsUpToSeaLevelOnly) {

@@ -183,23 +183,25 @@ TEST(Players, ProtectionRefusesOthersAndIsLogged) {
     EXPECT_TRUE(tw.server().is_protected({1, 0, 1}, "kim"));
 }
 
-TEST(Players, DamagedProtectionLinesAreKept) {
-    testing::TestWorld tw({fixture_package()}, {}, {{"mg_name", "singlenode"}});
-    prepare_ground(tw.server());
-    const std::string bad1 = "0 0 0 zz 1 1 kim";
-    const std::string bad2 = std::string("\x01\x02 garbage\x00 here", 16);
-    ASSERT_TRUE(write_file_atomic(tw.dir() + "/protected_areas", bad1 + "\n1 0 1 2 1 2 kim\n" + bad2 + "\n"));
-    EXPECT_TRUE(tw.server().is_protected({1, 0, 1}, "sam"));   // the good line still counts
-    EXPECT_FALSE(tw.server().is_protected({0, 0, 0}, "sam"));
-    EXPECT_TRUE(tw.has_line("log: error: protected_areas: skipped a bad line; it is kept in the file"));
-    tw.run("protect 5 0 5 6 1 6 ada");
-    auto text = read_file(tw.dir() + "/protected_areas");
-    ASSERT_TRUE(text);
-    for (const std::string& kept : {bad1, bad2, std::string("1 0 1 2 1 2 kim"), std::string("5 0 5 6 1 6 ada")})
-        EXPECT_NE(text->find(kept + "\n"), std::string::npos) << ::testing::PrintToString(kept);
-    ASSERT_TRUE(tw.restart());
-    EXPECT_TRUE(tw.server().is_protected({5, 1, 5}, "kim"));
-    EXPECT_TRUE(tw.server().is_protected({2, 1, 2}, "ada"));
+TEST(Players, DamagedProtectionLinesStopTheStartAndAreKept) {
+    const struct { const char* what; std::string text; const char* reason; } cases[] = {
+        {"a word that is not a number", "1 0 1 2 1 2 kim\n0 0 0 zz 1 1 kim\n", "line 2 is damaged"},
+        {"control bytes", std::string("\x01\x02 garbage\x00 here\n", 17), "line 1 is damaged"},
+        {"an owner cut short", "1 0 1 2 1 2 kim\n5 0 5 6 1 6 ad", "line 2 is damaged (cut short)"},
+        {"a word too many", "1 0 1 2 1 2 kim sam\n", "line 1 is damaged"},
+        {"corners out of order", "2 0 1 1 1 2 kim\n", "line 1 is damaged"},
+        {"a number beyond int", "1 0 1 2 1 99999999999 kim\n", "line 1 is damaged"},
+    };
+    for (const auto& c : cases) {
+        testing::TestWorld tw({fixture_package()}, {}, {{"mg_name", "singlenode"}});
+        ASSERT_TRUE(write_file_atomic(tw.dir() + "/protected_areas", c.text));
+        EXPECT_FALSE(tw.restart()) << c.what;
+        bool named = false;
+        for (const auto& line : tw.lines_with("error: "))
+            named = named || (line.find("protected_areas " + std::string(c.reason)) != std::string::npos);
+        EXPECT_TRUE(named) << c.what;
+        EXPECT_EQ(read_file(tw.dir() + "/protected_areas"), c.text) << c.what;
+    }
 }
 
 TEST(Players, DamagedStoredRecordIsRefusedAndKept) {

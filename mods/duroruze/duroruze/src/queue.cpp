@@ -233,15 +233,19 @@ void load_file(tv::Server& s) {
     get_queue(s).replace_all(from_text(*text));
 }
 
-void save_file(tv::Server& s) {
-    if (!tv::write_file_atomic(file_path(s), to_text(s, get_queue(s).actions())))
-        s.log(tv::LogLevel::error, "duroruze: could not write " + file_path(s));
+bool save_file(tv::Server& s) {
+    std::string why;
+    if (tv::write_file_atomic(file_path(s), to_text(s, get_queue(s).actions()), &why)) return true;
+    s.log(tv::LogLevel::error, "duroruze: could not write " + file_path(s) + ": " + why);
+    return false;
 }
 
 void init(tv::Server& s) {
     load_file(s);
     s.register_globalstep([](tv::Server& s, double dtime) { run_step(s, dtime); });
-    s.register_on_shutdown([](tv::Server& s) { save_file(s); });
+    // Written with every save point of the world (the last one at shutdown), so after a
+    // crash the queue is the one of the blocks' last save.
+    s.register_on_save([](tv::Server& s) { return save_file(s); });
 }
 
 }  // namespace queue

@@ -1,7 +1,8 @@
 #pragma once
 // The action queue: named, saved, deferred actions run by a step callback, highest
 // priority first. Functions are registered by name so the queue can be written to the
-// world folder at shutdown ("sparvel_actionqueue") and read back at the next start.
+// world folder at each save point of the world ("sparvel_actionqueue") and read back at
+// the next start.
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,8 +61,8 @@ std::string file_path(tv::Server& s);
 std::string to_text(tv::Server& s, const std::vector<Action>& list);
 std::vector<Action> from_text(const std::string& text);
 void load_file(tv::Server& s);
-void save_file(tv::Server& s);
-// Reads the file, registers the runner and the shutdown hook.
+bool save_file(tv::Server& s);   // false (logged) when the write failed
+// Reads the file, registers the runner and the save hook.
 void init(tv::Server& s);
 }  // namespace queue
 

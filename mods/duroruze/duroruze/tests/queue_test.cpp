@@ -256,7 +256,7 @@ TEST(Queue, HostileFileAtStartGivesAnEmptyQueueAndRunsNothing) {
     std::string* hostile = new std::string;
     std::unique_ptr<std::string> own(hostile);
     World w({queue_package(), tv::testing::test_package("spoiler", [hostile](tv::Server& s) {
-        s.register_on_shutdown([hostile](tv::Server& s) { tv::write_file_atomic(queue::file_path(s), *hostile); });
+        s.register_on_save([hostile](tv::Server& s) { return tv::write_file_atomic(queue::file_path(s), *hostile); });
     }, {"duroruze"})});
     for (std::string text : {std::string("return {{pos=os.exit()}}"), std::string("{{{{"), std::string()}) {
         *hostile = text;

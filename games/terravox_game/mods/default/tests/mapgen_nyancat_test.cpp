@@ -222,7 +222,7 @@ TEST(GenerateNyancats, TheHookRunsUnderEveryGenerator) {
     uint64_t world_seed = 1;
     while (expected_cats(minp, maxp, tv::MapGenerator::chunk_seed(world_seed, chunk)).empty()) ++world_seed;
     std::vector<Cat> cats = expected_cats(minp, maxp, tv::MapGenerator::chunk_seed(world_seed, chunk));
-    for (const char* mapgen : {"v6", "v7", "flat", "singlenode", "some_other"}) {
+    for (const char* mapgen : {"v6", "v7", "flat", "singlenode"}) {
         SCOPED_TRACE(mapgen);
         tv::testing::TestWorld w(terravox::catalogue(), {"default"}, {{"mg_name", mapgen}, {"seed", std::to_string(world_seed)}});
         ASSERT_TRUE(w.started());
