@@ -1,7 +1,8 @@
 #pragma once
-// World folder and its files. The map lives in SQLite ("map.sqlite": blocks serialized
-// compactly and compressed); players in "players.sqlite"; the world's settings in
-// "world.mt"; packages keep their own files beside them.
+// World folder and its files. The map and the players live in SQLite ("map.sqlite": blocks
+// serialized compactly and compressed, player records); the world's settings in
+// "world.mt"; packages keep their own files beside them. Older worlds kept the players in
+// "players.sqlite", which is read once and then left alone.
 //
 // A file that is damaged or not ours is refused with a message naming it, and is never
 // written to. A stored block that cannot be read is reported in the log, not loaded, and
@@ -53,14 +54,13 @@ void serialize_blocks(const std::vector<const MapBlock*>& blocks, const Registry
 std::optional<int64_t> block_key(Pos blockpos);
 Pos block_from_key(int64_t key);
 
-// Table "blocks" (pos INTEGER PRIMARY KEY: block_key, data BLOB), and table "pending"
+// Table "blocks" (pos INTEGER PRIMARY KEY: block_key, data BLOB); table "pending"
 // (block INTEGER PRIMARY KEY: block_key, data TEXT): the map generator's writes waiting
-// for a block not yet generated, so they commit together with the blocks. The file
-// carries its own application id and schema version; open refuses (and never writes to)
-// a file that is not SQLite, fails SQLite's integrity check, holds another schema, or
-// cannot be written. The database uses a rollback journal, never WAL: the player
-// database is attached to the same connection, and only then does one transaction over
-// both land atomically.
+// for a block not yet generated; and table "players" (as PlayerDatabase's). Everything
+// that refers to items lives in this one file, so one transaction (one journal, one
+// commit) lands blocks and players together. The file carries its own application id and
+// schema version; open refuses (and never writes to) a file that is not SQLite, fails
+// SQLite's integrity check, holds another schema, or cannot be written.
 class MapDatabase {
 public:
     // Opens or creates the database; a file that is not ours is refused. existing_world:
@@ -101,14 +101,18 @@ struct PlayerRecord {
     std::string extra;       // serialized table of further fields
 };
 
-// Table "players": one row a player name; refused like the map database when foreign.
+// Table "players": one row a player name. A world keeps it in its map database; a file
+// of its own ("players.sqlite") is what older worlds have, refused like the map database
+// when damaged or foreign.
 class PlayerDatabase {
 public:
-    static Result<std::unique_ptr<PlayerDatabase>> open(const std::string& path, bool existing_world = false);
-    // The same file attached to the map database's connection: its saves join the map's
-    // batch, so blocks and players of one save point commit together. The map database
-    // must outlive it.
-    static Result<std::unique_ptr<PlayerDatabase>> attach(MapDatabase& map, const std::string& path,
+    static Result<std::unique_ptr<PlayerDatabase>> open(const std::string& path, bool existing_world = false,
+                                                        bool read_only = false);
+    // The players table of the map database: its saves join the map's batch, so blocks and
+    // players of one save point commit together. An older world's older_file is read (and
+    // refused when damaged), and the records the map database lacks are taken over; the
+    // file is never written. The map database must outlive the result.
+    static Result<std::unique_ptr<PlayerDatabase>> within(MapDatabase& map, const std::string& older_file,
                                                           bool existing_world = false);
     ~PlayerDatabase();
     std::optional<PlayerRecord> load(const std::string& name);

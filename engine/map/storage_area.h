@@ -13,7 +13,7 @@ namespace tv {
 struct StorageArea {
     std::unique_ptr<MapDatabase> map_db;
     std::unique_ptr<PlayerDatabase> player_db;
-    std::string map_path, player_path;
+    std::string map_path, player_path;   // player_path: an older world's own player file
     // Blocks whose stored bytes failed to load. They stay unloaded from storage and are
     // never saved over in this run, so the stored bytes survive for repair; whatever the
     // map holds there meanwhile (nothing, or a generated stand-in) lives in memory only.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace tv {
 
@@ -31,13 +32,19 @@ Pos block_from_key(int64_t key) {
 
 // ---- map ----------------------------------------------------------------------
 
+#define TV_PLAYER_COLUMNS                                                                                  \
+    " (name TEXT PRIMARY KEY, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, "                        \
+    "yaw REAL NOT NULL, pitch REAL NOT NULL, hp INTEGER NOT NULL, breath INTEGER NOT NULL, "              \
+    "inventory TEXT NOT NULL, privs TEXT NOT NULL, extra TEXT NOT NULL)"
+
 const sqlite::Schema MAP_SCHEMA{
     0x54564d50,  // "TVMP"
     1,
     {"CREATE TABLE blocks (pos INTEGER PRIMARY KEY, data BLOB NOT NULL)"},
     "blocks",
     {"pos", "data"},
-    {"CREATE TABLE IF NOT EXISTS pending (block INTEGER PRIMARY KEY, data TEXT NOT NULL)"},
+    {"CREATE TABLE IF NOT EXISTS pending (block INTEGER PRIMARY KEY, data TEXT NOT NULL)",
+     "CREATE TABLE IF NOT EXISTS players" TV_PLAYER_COLUMNS},
 };
 
 struct MapDatabase::Impl {
@@ -207,9 +214,7 @@ bool MapDatabase::last_load_failed() const { return impl_->load_failed; }
 const sqlite::Schema PLAYER_SCHEMA{
     0x5456504c,  // "TVPL"
     1,
-    {"CREATE TABLE players (name TEXT PRIMARY KEY, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, "
-     "yaw REAL NOT NULL, pitch REAL NOT NULL, hp INTEGER NOT NULL, breath INTEGER NOT NULL, "
-     "inventory TEXT NOT NULL, privs TEXT NOT NULL, extra TEXT NOT NULL)"},
+    {"CREATE TABLE players" TV_PLAYER_COLUMNS},
     "players",
     {"name", "x", "y", "z", "yaw", "pitch", "hp", "breath", "inventory", "privs", "extra"},
 };
@@ -245,9 +250,10 @@ std::unique_ptr<PlayerDatabase::Impl> player_statements(sqlite3* db, const std::
 
 }  // namespace
 
-Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::open(const std::string& path, bool existing_world) {
+Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::open(const std::string& path, bool existing_world,
+                                                             bool read_only) {
     using R = Result<std::unique_ptr<PlayerDatabase>>;
-    auto db = sqlite::open(path, PLAYER_SCHEMA, existing_world);
+    auto db = sqlite::open(path, PLAYER_SCHEMA, existing_world, read_only);
     if (!db) return R::failure(db.error());
     std::unique_ptr<PlayerDatabase> p(new PlayerDatabase);
     p->impl_ = player_statements(*db, "players");
@@ -257,28 +263,34 @@ Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::open(const std::string& 
     return p;
 }
 
-Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::attach(MapDatabase& map, const std::string& path,
+Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::within(MapDatabase& map, const std::string& older_file,
                                                                bool existing_world) {
     using R = Result<std::unique_ptr<PlayerDatabase>>;
-    {
-        // Checked (and made when new) on a connection of its own, then attached.
-        auto own = open(path, existing_world);
-        if (!own) return R::failure(own.error());
-    }
     sqlite3* db = map.impl_->db;
-    Statement att(db, "ATTACH DATABASE ? AS pl");
-    if (!att) return R::failure("cannot attach " + path + ": " + sqlite3_errmsg(db));
-    sqlite3_bind_text(att.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(att.get()) != SQLITE_DONE) return R::failure("cannot attach " + path + ": " + sqlite3_errmsg(db));
-    if (sqlite3_db_readonly(db, "pl") == 1)
-        return R::failure("cannot write " + path + " (read-only file or folder); it was left as it is");
     std::unique_ptr<PlayerDatabase> p(new PlayerDatabase);
-    p->impl_ = player_statements(db, "pl.players");
+    p->impl_ = player_statements(db, "players");
     Impl& i = *p->impl_;
     i.map = map.impl_.get();
     if (!i.load || !i.save || !i.list)
-        return R::failure("cannot prepare statements on " + path + ": " + sqlite3_errmsg(db));
+        return R::failure("cannot prepare statements on the players of the map database: " +
+                          std::string(sqlite3_errmsg(db)));
     i.map->attached_statements.insert(i.map->attached_statements.end(), {&i.load, &i.save, &i.list});
+    std::error_code ec;
+    if (!older_file.empty() && std::filesystem::exists(older_file, ec)) {
+        // An older world kept its players in a file of their own: the records the map
+        // database lacks are taken over (once; the file is only read).
+        auto older = open(older_file, existing_world, true);
+        if (!older) return R::failure(older.error());
+        bool ok = map.begin();
+        for (const auto& name : (*older)->names()) {
+            if (!ok) break;
+            if (p->load(name)) continue;
+            auto rec = (*older)->load(name);
+            ok = rec && p->save(*rec);
+        }
+        if (!map.commit() || !ok)
+            return R::failure("cannot take over the players of " + older_file + ": " + map.last_error());
+    }
     return p;
 }
 

@@ -24,7 +24,7 @@ bool storage_open(Server& s, bool existing_world, std::string* error) {
         if (error) *error = "map database: " + map_db.error();
         return false;
     }
-    auto player_db = PlayerDatabase::attach(**map_db, a->player_path, existing_world);
+    auto player_db = PlayerDatabase::within(**map_db, a->player_path, existing_world);
     if (!player_db) {
         if (error) *error = "player database: " + player_db.error();
         return false;
@@ -146,7 +146,7 @@ bool storage_save_player(Server& s, const PlayerRecord& rec) {
     if (!a || !a->player_db) return false;
     if (a->player_db->save(rec)) return true;
     if (!a->in_batch)
-        s.log(LogLevel::error, "cannot save player " + rec.name + " to " + a->player_path + ": " +
+        s.log(LogLevel::error, "cannot save player " + rec.name + " to " + a->map_path + ": " +
                                    a->player_db->last_error());
     return false;
 }

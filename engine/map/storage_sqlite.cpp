@@ -75,7 +75,7 @@ std::string inspect(sqlite3* db, const Schema& schema, bool* empty) {
 
 }  // namespace
 
-Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse_empty) {
+Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse_empty, bool read_only) {
     std::error_code ec;
     bool exists = std::filesystem::exists(path, ec);
     if (exists && !std::filesystem::is_regular_file(path, ec)) return OpenResult::failure(path + " is not a file");
@@ -86,7 +86,10 @@ Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse
     if (exists && empty && refuse_empty)
         return OpenResult::failure(path + " is empty (0 bytes) in an existing world: it is damaged; it was left as it is");
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE), nullptr);
+    if (read_only && (!exists || empty)) return OpenResult::failure(path + " holds no database");
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE),
+                             nullptr);
     if (rc != SQLITE_OK) {
         std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -99,6 +102,7 @@ Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse
             return OpenResult::failure(path + " " + why + "; it was left as it is");
         }
     }
+    if (read_only) return db;
     // SQLite falls back to reading only; every later save would fail.
     if (sqlite3_db_readonly(db, "main") == 1) {
         sqlite3_close(db);

@@ -41,7 +41,8 @@ struct Schema {
 // refuse_empty) gets the schema; a file that is not an SQLite database, fails the
 // integrity check, holds another schema or cannot be written is refused and left
 // untouched.
-Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse_empty = false);
+// read_only: an existing file, only read (nothing is created or written).
+Result<sqlite3*> open(const std::string& path, const Schema& schema, bool refuse_empty = false, bool read_only = false);
 
 bool exec(sqlite3* db, const char* sql);
 

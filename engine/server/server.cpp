@@ -97,8 +97,8 @@ bool Server::start() {
     if (existing_world) {
         in->world = **meta;
         if (auto g = config_.overrides.get("mg_name"); g && *g != in->world.mg_name)
-            std::cerr << "warning: --set mg_name=" << *g << " ignored: the world keeps its map generator "
-                      << in->world.mg_name << "\n";
+            log(LogLevel::warning, "--set mg_name=" + *g + " is ignored: the world keeps its map generator " +
+                                       in->world.mg_name);
     } else {
         WorldMeta fresh;
         std::string name = fs::path(config_.world_dir).lexically_normal().filename().string();

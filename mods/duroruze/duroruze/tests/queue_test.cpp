@@ -303,3 +303,29 @@ TEST(Queue, OrderSurvivesManyOverwrites) {
     EXPECT_EQ(w.queue().back().params[0].as_string(), "again");
     EXPECT_LT(get_queue(s).slots.size(), 300u);
 }
+
+namespace {
+
+TEST(Queue, WrittenAtEverySavePointAndAFailedWriteFailsTheFinalSave) {
+    World w({queue_package()});
+    w.idle();
+    queue::add_action(w.s(), {4, 0, 0}, "mark", {"kept"}, 100);
+    w.world().run("step 6");  // a periodic save point writes the queue with the blocks
+    auto text = tv::read_file(queue::file_path(w.s()));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(queue::from_text(*text).size(), 1u);
+
+    tv::set_write_fault([](const std::string& path) {
+        return path.find("sparvel_actionqueue") != std::string::npos ? "No space left on device" : "";
+    });
+    std::string path = queue::file_path(w.s());
+    EXPECT_FALSE(w.world().console().shutdown());
+    tv::set_write_fault(nullptr);
+    EXPECT_TRUE(w.world().has_line("log: error: duroruze: could not write " + path + ": No space left on device"));
+    bool named = false;
+    for (const auto& l : w.world().lines_with("error: the final save failed: "))
+        named = named || l.find("a package could not write its files") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+}  // namespace
