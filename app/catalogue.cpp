@@ -35,6 +35,7 @@
 #include "mods/duroruze/duroruze_movestones/init.h"
 #include "mods/duroruze/duroruze_commandblock/init.h"
 #include "mods/duroruze/duroruze_pressureplates/init.h"
+#include "mods/duroruze/duroruze_detector/init.h"
 #include "mods/duroruze/duroruze_microcontroller/init.h"
 #include "mods/emberwick/init.h"
 #include "worlds/world/worldmods/terrakiln/init.h"
@@ -86,6 +87,7 @@ std::vector<tv::PackageDef> catalogue() {
         duroruze_movestones::package(),
         duroruze_commandblock::package(),
         duroruze_pressureplates::package(),
+        duroruze_detector::package(),
         duroruze_microcontroller::package(),
         emberwick::package(),
         terrakiln::package(),

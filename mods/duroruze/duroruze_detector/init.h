@@ -1,0 +1,6 @@
+#pragma once
+#include "engine/server/package.h"
+
+namespace duroruze_detector {
+tv::PackageDef package();
+}  // namespace duroruze_detector
