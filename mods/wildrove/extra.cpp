@@ -1,5 +1,8 @@
 // Extra blocks, quicksand, glowing cave mushrooms and their chunk hook, charcoal lumps, the
 // staff of light and recipes that give more of some base items.
+#include <algorithm>
+#include "engine/map/mapblock.h"
+#include "engine/mapgen/mapgen.h"
 #include "games/terravox_game/mods/default/init.h"
 #include "mods/wildrove/helpers.h"
 #include "mods/wildrove/init.h"
@@ -146,9 +149,31 @@ void grow_illumishrooms(tv::Server& server, tv::Pos minp, tv::Pos maxp) {
     tv::Pos lo = minp, hi = maxp;
     lo.y = std::max(lo.y, -3000);
     hi.y = std::min(hi.y, -32);
-    if (lo.y > hi.y) return;
-    for (tv::Pos coal : server.find_nodes_in_area(lo, hi, {"default:stone_with_coal"})) {
-        tv::Pos b = coal + tv::Pos{0, 1, 0};
+    if (lo.y > hi.y || lo.x > hi.x || lo.z > hi.z) return;
+    auto coal_id = server.registry().find_id("default:stone_with_coal");
+    if (!coal_id) return;
+    // Block by block: a chunk is half a million nodes, and most blocks hold no coal at all.
+    std::vector<tv::Pos> coal;
+    const tv::Map& map = server.map();
+    tv::Pos b0 = tv::block_of(lo), b1 = tv::block_of(hi);
+    for (int bz = b0.z; bz <= b1.z; ++bz)
+        for (int by = b0.y; by <= b1.y; ++by)
+            for (int bx = b0.x; bx <= b1.x; ++bx) {
+                const tv::MapBlock* block = map.get_block({bx, by, bz});
+                if (!block) continue;
+                const auto& contents = block->contents();
+                if (std::find(contents.begin(), contents.end(), *coal_id) == contents.end()) continue;
+                const auto& nodes = block->nodes();
+                for (int i = 0; i < tv::NODES_PER_BLOCK; ++i) {
+                    if (nodes[size_t(i)].content != *coal_id) continue;
+                    tv::Pos p{bx * tv::BLOCK_SIZE + i % tv::BLOCK_SIZE, by * tv::BLOCK_SIZE + i / tv::BLOCK_SIZE % tv::BLOCK_SIZE,
+                              bz * tv::BLOCK_SIZE + i / (tv::BLOCK_SIZE * tv::BLOCK_SIZE)};
+                    if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
+                        coal.push_back(p);
+                }
+            }
+    for (tv::Pos c : coal) {
+        tv::Pos b = c + tv::Pos{0, 1, 0};
         if (server.get_node(b).name != "air") continue;
         const char* mushroom = nullptr;
         if (b.y > -3000 && b.y < -2000)
@@ -157,7 +182,14 @@ void grow_illumishrooms(tv::Server& server, tv::Pos minp, tv::Pos maxp) {
             mushroom = "wildrove:illumishroom2";
         else if (b.y > -1000 && b.y < -30)
             mushroom = "wildrove:illumishroom";
-        if (mushroom) server.set_node(b, tv::Node(mushroom));
+        if (!mushroom) continue;
+        // Inside the fresh chunk the node is written as it stands: the chunk is lit as a
+        // whole once its hooks have run, and a lit node here would cost it a slower relight.
+        bool inside = b.x >= minp.x && b.x <= maxp.x && b.y >= minp.y && b.y <= maxp.y && b.z >= minp.z && b.z <= maxp.z;
+        if (inside && server.mapgen().generating())
+            server.map().set(b, tv::MapNode{server.registry().id_of(mushroom), 0, 0});
+        else
+            server.set_node(b, tv::Node(mushroom));
     }
 }
 

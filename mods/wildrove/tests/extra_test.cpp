@@ -44,7 +44,14 @@ TEST(Illumishrooms, GeneratedCavesGetThem) {
     w->run("emerge -32 -512 -32 47 -433 47");
     auto found = w->server().find_nodes_in_area({-32, -512, -32}, {47, -433, 47}, {"wildrove:illumishroom"});
     ASSERT_FALSE(found.empty());
-    for (Pos p : found) EXPECT_EQ(name_at(*w, p - Pos{0, 1, 0}), "default:stone_with_coal");
+    for (Pos p : found) {
+        EXPECT_EQ(name_at(*w, p - Pos{0, 1, 0}), "default:stone_with_coal");
+        EXPECT_GE(*w->server().get_node_light(p, 0.0), 5) << "a mushroom glows in the dark";
+    }
+    // The same chunk again, node for node.
+    auto again = world(wildrove::package(), kEnabled, {{"mg_name", "v7"}, {"seed", "5"}});
+    again->run("emerge -32 -512 -32 47 -433 47");
+    EXPECT_EQ(again->server().find_nodes_in_area({-32, -512, -32}, {47, -433, 47}, {"wildrove:illumishroom"}), found);
     EXPECT_TRUE(w->server().find_nodes_in_area({-32, -512, -32}, {47, -433, 47},
                                                {"wildrove:illumishroom2", "wildrove:illumishroom3"}).empty());
 }
