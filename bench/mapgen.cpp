@@ -3,6 +3,7 @@
 // in the same run. Target: generation within 3x of its noise (counter gen_over_noise of
 // BM_GenerationAgainstNoise; full_over_noise adds inserting the blocks and computing their
 // light). items_per_second is chunks per second on one core.
+// BM_EmergeBoxAgainstRow: a tall box of chunks costs per chunk what a row does.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include "engine/mapgen/tests/fixture.h"
@@ -167,6 +168,31 @@ void BM_GenerationAgainstNoise(benchmark::State& state) {
     state.counters["full_over_noise"] = full / noise;
 }
 BENCHMARK(BM_GenerationAgainstNoise)->Unit(benchmark::kMillisecond);
+
+// Emerging a 4x4x4 box of chunks (stacked: each layer arrives on the one below) next to a
+// row of 64 chunks, per chunk, each on a fresh world. Target: box_over_row within 1.3.
+void BM_EmergeBoxAgainstRow(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto emerge = [](Pos chunks) {
+        tv::testing::TestWorld world{{fixture_package(realistic)}, {}, world_settings("1234", "v7")};
+        Server& s = world.server();
+        auto t0 = Clock::now();
+        for (int y = 0; y < chunks.y; ++y)  // bottom-up, the costly order for light
+            for (int z = 0; z < chunks.z; ++z)
+                for (int x = 0; x < chunks.x; ++x)
+                    s.load_area(MapGenerator::chunk_min({x, y - 1, z}), MapGenerator::chunk_max({x, y - 1, z}));
+        return std::chrono::duration<double>(Clock::now() - t0).count() / (chunks.x * chunks.y * chunks.z);
+    };
+    double box = 0, row = 0;
+    for (auto _ : state) {
+        box += emerge({4, 4, 4});
+        row += emerge({64, 1, 1});
+    }
+    state.counters["box_ms_per_chunk"] = 1000 * box / double(state.iterations());
+    state.counters["row_ms_per_chunk"] = 1000 * row / double(state.iterations());
+    state.counters["box_over_row"] = box / row;
+}
+BENCHMARK(BM_EmergeBoxAgainstRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -293,13 +293,16 @@ private:
 };
 
 // A block now stands on `below`: its top layer lost its open sky, so that sunlight goes
-// (queued for unlight by day).
-void take_open_sky(LightPass& pass, Pos below, std::vector<std::pair<Pos, int>>& queue) {
+// (queued for unlight by day). Columns where `keeps_sun` says the sun still comes down
+// through the new block keep their light: it arrives unchanged from above.
+template <class KeepsSun>
+void take_open_sky(LightPass& pass, Pos below, std::vector<std::pair<Pos, int>>& queue, KeepsSun keeps_sun) {
     MapBlock* u = pass.block(below);
     if (!u) return;
     Pos uo = block_origin(below);
     for (int z = 0; z < BLOCK_SIZE; ++z)
         for (int x = 0; x < BLOCK_SIZE; ++x) {
+            if (keeps_sun(uo.x + x, uo.z + z)) continue;
             MapNode& n = u->at(MapBlock::index(x, BLOCK_SIZE - 1, z));
             if (get_light(n, DAY) == LIGHT_SUN) {
                 set_light(n, DAY, 0);
@@ -364,7 +367,7 @@ void relight_blocks(Server& s, const std::vector<Pos>& blockposes, bool fresh) {
                     }
             // The block below had open sky where this block now stands.
             Pos below = b->pos() + DOWN;
-            if (bank == DAY && !lit.count(below)) take_open_sky(pass, below, queue);
+            if (bank == DAY && !lit.count(below)) take_open_sky(pass, below, queue, [](int, int) { return false; });
         }
         pass.unlight(queue, bank);
         // Light of the neighbouring blocks spreads in across the faces.
@@ -455,6 +458,18 @@ bool light_fresh_box(Server& s, Pos a, Pos b) {
                 for (int z = 0; z < BLOCK_SIZE; ++z)
                     for (int x = 0; x < BLOCK_SIZE; ++x)
                         sky[size_t((bz - a.z) * BLOCK_SIZE + z) * box.nx + (bx - a.x) * BLOCK_SIZE + x] = 1;
+    // Columns the sun passes through from top to bottom: beneath them the light stays as it
+    // was, so a box arriving on top of loaded blocks changes only what it shades.
+    std::vector<uint8_t> through(sky.size(), 0);
+    for (int z = 0; z < box.nz; ++z)
+        for (int x = 0; x < box.nx; ++x) {
+            if (!sky[size_t(z) * box.nx + x]) continue;
+            int i = ((z + 1) * box.py + box.ny) * box.px + x + 1;
+            int y = box.ny - 1;
+            while (y >= 0 && (box.kind[size_t(i)] & LightPass::K_SUN)) --y, i -= box.sy;
+            through[size_t(z) * box.nx + x] = y < 0;
+        }
+    auto keeps_sun = [&](int wx, int wz) { return through[size_t(wz - box.minp.z) * box.nx + (wx - box.minp.x)] != 0; };
     std::vector<uint8_t> day;
     for (int bank : {DAY, NIGHT}) {
         std::vector<std::pair<Pos, int>> queue;
@@ -462,7 +477,7 @@ bool light_fresh_box(Server& s, Pos a, Pos b) {
         if (bank == DAY)
             for (MapBlock* m : blocks) {
                 Pos below = m->pos() + DOWN;
-                if (below.y < a.y) take_open_sky(pass, below, queue);
+                if (below.y < a.y) take_open_sky(pass, below, queue, keeps_sun);
             }
         pass.unlight(queue, bank);
         // Light of the neighbouring blocks spreads in across the faces.

@@ -16,6 +16,16 @@ TEST(MapgenConsole, EmergeGeneratesTheArea) {
     EXPECT_EQ(w.server().map().block_count(), 250u);
 }
 
+TEST(MapgenConsole, ALongEmergeSaysHowFarItGot) {
+    GenWorld w;
+    // With no pause between progress lines each chunk but the last reports.
+    auto out = w.world.run("setting emerge_progress_interval 0\nemerge 0 0 0 200 0 0");
+    EXPECT_EQ(out, (std::vector<std::string>{"emerging 1 of 3 chunks", "emerging 2 of 3 chunks", "emerged 13 of 13 blocks"}));
+    // By default a short one says only what it loaded.
+    out = w.world.run("setting emerge_progress_interval 1\nemerge 0 100 0 1 100 1");
+    EXPECT_EQ(out, std::vector<std::string>{"emerged 1 of 1 blocks"});
+}
+
 TEST(MapgenConsole, EmergeRefusesBadLines) {
     GenWorld w;
     struct Case { const char* line; const char* error; };

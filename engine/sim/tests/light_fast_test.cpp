@@ -130,6 +130,11 @@ TEST(LightFast, LightsFreshBlocksAsRelightBlocksDoes) {
         {"terrain chunk, glass above, water beside", terrain, 8, {0, 0, 0}, {4, 4, 4}, {DY, DX}, "wt:glass"},
         {"terrain chunk, all around", terrain, 9, {-2, 0, -2}, {2, 4, 2},
          {-DX, DX, -DY, DY, -DZ, DZ}, "wt:water_source"},
+        // A chunk arriving on top of lit ones, beneath them, and beside them.
+        {"terrain chunk on sunlit air", terrain, 13, {0, 0, 0}, {4, 4, 4}, {-DY}, "air"},
+        {"terrain chunk on sunlit leaves", terrain, 14, {0, 0, 0}, {4, 4, 4}, {-DY}, "wt:leaves"},
+        {"terrain chunk under lit air", terrain, 15, {0, 0, 0}, {4, 4, 4}, {DY}, "air"},
+        {"terrain chunk between air on both sides", terrain, 16, {0, 0, 0}, {4, 4, 4}, {-DX, DX}, "air"},
     };
     for (const Scene& sc : scenes) {
         SceneWorld ref, fast;
