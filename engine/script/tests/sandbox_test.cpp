@@ -178,6 +178,7 @@ TEST(SandboxHostile, SlowHostFunctionsMeetTheDeadline) {
 TEST(SandboxHostile, HandingBigTablesToTheHostIsCharged) {
     Limits l;
     l.instructions = 200'000;
+    l.seconds = 60;  // the count is what this checks, not the clock of a loaded machine
     script::Run run(l);
     run.add_function("take", [](HostCall&) {});
     const std::string e = run.run("local t = {} for i = 1, 10000 do t[i] = i end for i = 1, 1000 do take(t) end", "prog");
