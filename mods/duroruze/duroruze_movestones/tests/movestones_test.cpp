@@ -134,3 +134,23 @@ TEST(Movestone, Recipes) {
     EXPECT_EQ(craft(*w, {st, st, st, g, g, g, st, st, st}), STONE + " 2");
     EXPECT_EQ(craft(*w, {glue, STONE, glue, "", "", "", "", "", ""}), STICKY + " 2");
 }
+
+TEST(Movestone, StoppingWhereANodeStandsGivesAnItemAndKeepsTheNode) {
+    auto w = track(STONE, 1);
+    auto& s = w->server();
+    // A stone entity that never moved (no last direction) over a locked chest, nothing powered.
+    w->run("set 0 1 -5 default:chest_locked");
+    s.get_meta({0, 1, -5}).set_string("infotext", "kept");
+    ASSERT_TRUE(s.add_entity({0, 1, -5}, STONE + "_entity"));
+    w->run("step 0.1");
+    EXPECT_EQ(entities_named(*w, STONE + "_entity"), 0);
+    EXPECT_EQ(name_at(*w, {0, 1, -5}), "default:chest_locked") << "not pushed along no direction, not replaced";
+    EXPECT_EQ(s.get_meta({0, 1, -5}).get_string("infotext"), "kept");
+    EXPECT_EQ(name_at(*w, {0, 1, -6}), "air");
+    int items = 0;
+    for (tv::Object* o : s.objects_inside_radius({0, 1, -5}, 1.5)) {
+        tv::Entity* e = o->as_entity();
+        if (e && e->name() == "__builtin:item" && tv::ItemStack::from_string(e->logic().get_staticdata(s, *e)).name == STONE) ++items;
+    }
+    EXPECT_EQ(items, 1) << "the stone comes back as an item";
+}
