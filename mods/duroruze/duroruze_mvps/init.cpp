@@ -49,6 +49,7 @@ void register_on_mvps_move(tv::Server& s, MvpsCallback callback) { mvps(s).on_mo
 bool mvps_free_place(tv::Server& s, const tv::Node& node) { return node.name == "air" || is_liquid(s, node.name); }
 
 std::optional<Stack> mvps_get_stack(tv::Server& s, tv::Pos pos, tv::Pos dir, int maximum) {
+    if (dir == tv::Pos{0, 0, 0}) return std::nullopt;
     Stack stack;
     for (tv::Pos p = pos;; p = p + dir) {
         std::optional<tv::Node> n = s.get_node_or_null(p);

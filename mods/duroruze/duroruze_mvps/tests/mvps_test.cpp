@@ -45,6 +45,9 @@ TEST(NodeMovers, PushesUpToTheLimit) {
     EXPECT_EQ(name_at(*w, {87, 1, 0}), "air");
     // Nothing is pushed along no direction, and nothing into an unloaded place.
     EXPECT_FALSE(sparvel::mvps_push(s, {0, 1, 0}, {0, 0, 0}, 100));
+    w->run("set 0 1 0 default:stone");
+    EXPECT_FALSE(sparvel::mvps_get_stack(s, {0, 1, 0}, {0, 0, 0}, 1 << 30));
+    EXPECT_FALSE(sparvel::mvps_pull_all(s, {0, 1, 0}, {0, 0, 0}, 100));
     w->run("set 0 1 14 default:stone\nset 0 1 15 default:stone\nunload 0 1 16");
     EXPECT_FALSE(sparvel::mvps_push(s, {0, 1, 14}, {0, 0, 1}, 100)) << "the row runs into an unloaded block";
     EXPECT_EQ(name_at(*w, {0, 1, 14}), "default:stone");
