@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real terravox executable through its console, as a person or a script would:
 # a world played, saved, restarted and found unchanged; a dig-place-craft round on the base
-# game; refused input; damaged world files refused and left as they are.
+# game; a delayed circuit edge kept across processes; refused input; damaged world files
+# refused and left as they are.
 # Usage: console_blackbox.sh PATH_TO_TERRAVOX
 set -uo pipefail
 TERRAVOX=$1
@@ -200,6 +201,42 @@ for want in "2 1 2 emberwick:campfire 0" "4 1 4 doors:door_wood_b_2 1" "4 2 4 do
     set -- $want
     grep -qE "^node $1 $2 $3 $4 [0-9]+ $5\$" "$WORK/hearth.out" || fail "hearth: missing node $want"
 done
+
+# --- A delayed circuit edge waits in the queue file across two processes -----------------
+# node_named NAME X Y Z NODE: a `get` reply of NAME shows NODE at X Y Z.
+node_named() { grep -q "^node $2 $3 $4 $5 " "$WORK/$1.out" || fail "$1: $2 $3 $4 is not $5"; }
+
+run pulse circuit <<'SCRIPT'
+load 0 0 0
+set -2 1 0 duroruze_switch:sparvel_switch_off
+set -1 1 0 duroruze:wire_00000000_off
+set 0 1 0 duroruze_delayer:delayer_off_4
+set 1 1 0 duroruze:wire_00000000_off
+join sam
+tp sam 0 1 2
+step 5
+punch sam -2 1 0
+step 0.2
+get 0 1 0
+get 1 1 0
+SCRIPT
+expect_rc pulse 0
+node_named pulse 0 1 0 duroruze_delayer:delayer_on_4
+node_named pulse 1 1 0 duroruze:wire_00000000_off
+# The next process rests 4 s, then runs the waiting edge.
+run pulse2 circuit <<'SCRIPT'
+load 0 0 0
+step 3
+get 1 1 0
+step 2.5
+get 1 1 0
+SCRIPT
+expect_rc pulse2 0
+[ "$(grep -c '^node 1 1 0 ' "$WORK/pulse2.out")" = 2 ] || fail "pulse2: two replies expected"
+grep '^node 1 1 0 ' "$WORK/pulse2.out" | head -1 | grep -q ' duroruze:wire_00000000_off ' || fail "pulse2: the edge ran early"
+grep '^node 1 1 0 ' "$WORK/pulse2.out" | tail -1 | grep -q ' duroruze:wire_00000000_on ' || fail "pulse2: the edge did not run"
+expect_none pulse error:
+expect_none pulse2 error:
 
 # --- Refused input: a clear reason, the server goes on, nothing lost or duplicated --------
 run refused base <<'SCRIPT'
