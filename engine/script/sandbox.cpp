@@ -1,5 +1,6 @@
 #include "engine/script/sandbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +56,20 @@ void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     return p;
 }
 
-void count_hook(lua_State* L, lua_Debug*) { charge(L, HOOK_PERIOD); }
+// The collector of this Lua runs on its own schedule and never when an allocation is
+// refused, so garbage alone could reach the cap: near the cap, collect before that happens,
+// at most once per eighth of the cap allocated since the last time.
+void collect_near_cap(lua_State* L, Run::State& s) {
+    const std::size_t cap = s.limits.memory;
+    if (s.used < cap / 4 * 3 || s.used < s.used_after_collect + cap / 8) return;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    s.used_after_collect = s.used;
+}
+
+void count_hook(lua_State* L, lua_Debug*) {
+    charge(L, HOOK_PERIOD);
+    collect_near_cap(L, *state_of(L));
+}
 
 [[noreturn]] void fail(lua_State* L, Run::State& s, Stop why) {
     if (s.stop == Stop::none) s.stop = why;
@@ -269,6 +283,9 @@ Run::Run(const Limits& limits) : s_(std::make_unique<State>()) {
     HostSection section(*s_);
     s_->L = lua_newstate(allocate, s_.get());
     if (!s_->L) throw std::bad_alloc();
+    // Collect eagerly: under a hard cap, garbage left for later is memory refused now.
+    lua_gc(s_->L, LUA_GCSETPAUSE, 100);
+    lua_gc(s_->L, LUA_GCSETSTEPMUL, 400);
     lua_newtable(s_->L);
     s_->env = luaL_ref(s_->L, LUA_REGISTRYINDEX);
 }
@@ -362,8 +379,9 @@ std::string Run::compile(std::string_view source, std::string_view chunkname) {
 
     // Lua names a chunk after its text (shortened) when the name has no '=' or '@'.
     std::string name = chunkname.empty() ? std::string(source) : "=" + std::string(chunkname);
-    s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(s.limits.seconds > 0 ? s.limits.seconds : 0));
+    // A day at most: a larger figure would overflow the clock.
+    const double seconds = s.limits.seconds > 0 ? std::min(s.limits.seconds, 86400.0) : 0;
+    s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     s.next_clock_check = 0;
     lua_settop(L, 0);
     lua_sethook(L, count_hook, LUA_MASKCOUNT, HOOK_PERIOD);

@@ -32,6 +32,7 @@ struct Run::State {
     lua_State* L = nullptr;
     std::size_t used = 0;
     std::size_t peak = 0;
+    std::size_t used_after_collect = 0;
     int host = 0;            // > 0 while host code runs: the cap is not enforced there
     Stop stop = Stop::none;  // the first limit hit; once set every later check fails too
     std::uint64_t steps = 0;

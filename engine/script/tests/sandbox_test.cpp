@@ -112,7 +112,10 @@ TEST(SandboxHostile, EachEndsInAnErrorOrACap) {
         {"format of a huge text", "local s = string.rep('x', 6e6) r = string.format('%s%s%s', s, s, s)",
          "memory limit exceeded"},
         {"quoted huge text", "local s = string.rep('\\n', 3e6) r = string.format('%q', s)", "memory limit exceeded"},
+        // Garbage is collected before it reaches the cap: the budget ends this one.
         {"upper of a text in a loop", "local s = string.rep('x', 4e6) while true do local u = s:upper() end",
+         "instruction limit exceeded"},
+        {"concatenation in a loop", "local s = string.rep('x', 2e6) while true do local u = s .. s end",
          "limit exceeded"},
         {"sorting a big table in a loop",
          "local t = {} for i = 1, 2e5 do t[i] = -i end while true do table.sort(t) end", "limit exceeded"},
@@ -151,6 +154,21 @@ TEST(SandboxHostile, TheDeadlineHoldsWhereTheBudgetDoesNot) {
         EXPECT_NE(run.run(p, "prog").find("time limit exceeded"), std::string::npos) << p;
         EXPECT_LT(seconds_since(start), 10.0) << p;  // ends: no hang (a loaded machine is slow)
     }
+}
+
+TEST(SandboxHostile, OddLimitsStillHold) {
+    Limits l;
+    l.seconds = 1e300;
+    l.instructions = 100'000;
+    script::Run far(l);
+    EXPECT_NE(far.run("while true do end", "prog").find("instruction limit exceeded"), std::string::npos);
+    l.seconds = std::nan("");
+    script::Run none(l);
+    EXPECT_NE(none.run("while true do end", "prog").find("time limit exceeded"), std::string::npos);
+    l = Limits{};
+    l.memory = 0;
+    script::Run empty(l);
+    EXPECT_NE(empty.run("local t = {1, 2, 3}", "prog").find("memory limit exceeded"), std::string::npos);
 }
 
 TEST(SandboxHostile, GsubOverAMillionMatchesCallingAHostFunction) {
