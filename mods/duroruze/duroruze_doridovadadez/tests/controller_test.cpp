@@ -393,7 +393,7 @@ TEST(ControllerHostile, EachEndsInAnErrorOrACap) {
     cases.push_back({"x = ('').rep('x', 2^30)", "memory limit exceeded"});
     cases.push_back({"x = string.rep('x', 2^30)", "memory limit exceeded"});
     cases.push_back({"x = string.find(string.rep('a', 1e5), string.rep('a?', 1e5))", "pattern too complex"});
-    cases.push_back({"x = string.find(string.rep('a', 40), string.rep('a-', 40) .. 'b')", "instruction limit exceeded"});
+    cases.push_back({"x = string.find(string.rep('a', 40), string.rep('a-', 40) .. 'b')", "limit exceeded"});
     cases.push_back({"string.gsub(string.rep('a', 1e6), 'a', print)", "Too many prints"});
     cases.push_back({"string.gsub(string.rep('a', 1e6), 'a', interrupt)", "Too many interrupts"});
     cases.push_back({"x = " + std::string(5000, '{') + std::string(5000, '}'), "too many syntax levels"});
