@@ -1,7 +1,10 @@
 #include "engine/mapgen/noise.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace tv {
 
@@ -134,6 +137,116 @@ double Noise::at(double x, double y, double z) const {
         freq *= np_.lacunarity;
     }
     return np_.offset + np_.scale * sum;
+}
+
+namespace {
+
+// One axis of a grid at one octave: the lattice cell, the offset in it and its fade, per point.
+struct Axis {
+    std::vector<int> cell;
+    std::vector<double> d, f;
+    void fill(double origin, double step, int n, double inv_spread, double freq, double off) {
+        cell.resize(size_t(n));
+        d.resize(size_t(n));
+        f.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            // The same arithmetic as Noise::at, so the values match it exactly.
+            double v = (origin + i * step) * inv_spread * freq + off;
+            double fl = std::floor(v);
+            cell[size_t(i)] = int(fl);
+            d[size_t(i)] = v - fl;
+            f[size_t(i)] = fade(v - fl);
+        }
+    }
+};
+
+}  // namespace
+
+void Noise::grid(Vec3 origin, Vec3 step, int nx, int ny, int nz, double* out) const {
+    const size_t count = size_t(nx) * size_t(ny) * size_t(nz);
+    std::fill(out, out + count, 0.0);
+    Axis X, Y, Z;
+    double amp = 1, freq = 1;
+    for (int oct = 0; oct < np_.octaves; ++oct) {
+        const uint64_t seed = seed_ + uint64_t(oct);
+        X.fill(origin.x, step.x, nx, inv_spread_x_, freq, off_x_);
+        Y.fill(origin.y, step.y, ny, inv_spread_y_, freq, off_y_);
+        Z.fill(origin.z, step.z, nz, inv_spread_z_, freq, off_z_);
+        size_t i = 0;
+        for (int k = 0; k < nz; ++k) {
+            const int iz = Z.cell[size_t(k)];
+            const double dz = Z.d[size_t(k)], w = Z.f[size_t(k)];
+            for (int j = 0; j < ny; ++j) {
+                const int iy = Y.cell[size_t(j)];
+                const double dy = Y.d[size_t(j)], v = Y.f[size_t(j)];
+                int cached = INT32_MIN;
+                uint32_t h[8] = {};
+                for (int x = 0; x < nx; ++x, ++i) {
+                    const int ix = X.cell[size_t(x)];
+                    if (ix != cached) {
+                        h[0] = lattice_hash(ix, iy, iz, seed);
+                        h[1] = lattice_hash(ix + 1, iy, iz, seed);
+                        h[2] = lattice_hash(ix, iy + 1, iz, seed);
+                        h[3] = lattice_hash(ix + 1, iy + 1, iz, seed);
+                        h[4] = lattice_hash(ix, iy, iz + 1, seed);
+                        h[5] = lattice_hash(ix + 1, iy, iz + 1, seed);
+                        h[6] = lattice_hash(ix, iy + 1, iz + 1, seed);
+                        h[7] = lattice_hash(ix + 1, iy + 1, iz + 1, seed);
+                        cached = ix;
+                    }
+                    const double dx = X.d[size_t(x)], u = X.f[size_t(x)];
+                    double n = lerp(lerp(lerp(grad3(h[0], dx, dy, dz), grad3(h[1], dx - 1, dy, dz), u),
+                                         lerp(grad3(h[2], dx, dy - 1, dz), grad3(h[3], dx - 1, dy - 1, dz), u), v),
+                                    lerp(lerp(grad3(h[4], dx, dy, dz - 1), grad3(h[5], dx - 1, dy, dz - 1), u),
+                                         lerp(grad3(h[6], dx, dy - 1, dz - 1), grad3(h[7], dx - 1, dy - 1, dz - 1), u), v),
+                                    w);
+                    n = std::clamp(n, -1.0, 1.0);
+                    out[i] += amp * (absvalue_ ? std::fabs(n) : n);
+                }
+            }
+        }
+        amp *= np_.persist;
+        freq *= np_.lacunarity;
+    }
+    for (size_t p = 0; p < count; ++p) out[p] = np_.offset + np_.scale * out[p];
+}
+
+void Noise::grid(double x0, double z0, double step, int nx, int nz, double* out) const {
+    const size_t count = size_t(nx) * size_t(nz);
+    std::fill(out, out + count, 0.0);
+    Axis X, Z;
+    double amp = 1, freq = 1;
+    for (int oct = 0; oct < np_.octaves; ++oct) {
+        const uint64_t seed = seed_ + uint64_t(oct);
+        X.fill(x0, step, nx, inv_spread_x_, freq, off_x_);
+        Z.fill(z0, step, nz, inv_spread_z_, freq, off_z_);
+        size_t i = 0;
+        for (int k = 0; k < nz; ++k) {
+            const int iz = Z.cell[size_t(k)];
+            const double dz = Z.d[size_t(k)], v = Z.f[size_t(k)];
+            int cached = INT32_MIN;
+            uint32_t h[4] = {};
+            for (int x = 0; x < nx; ++x, ++i) {
+                const int ix = X.cell[size_t(x)];
+                if (ix != cached) {
+                    h[0] = lattice_hash(ix, 0, iz, seed);
+                    h[1] = lattice_hash(ix + 1, 0, iz, seed);
+                    h[2] = lattice_hash(ix, 0, iz + 1, seed);
+                    h[3] = lattice_hash(ix + 1, 0, iz + 1, seed);
+                    cached = ix;
+                }
+                const double dx = X.d[size_t(x)], u = X.f[size_t(x)];
+                double n = lerp(lerp(grad2(h[0], dx, dz), grad2(h[1], dx - 1, dz), u),
+                                lerp(grad2(h[2], dx, dz - 1), grad2(h[3], dx - 1, dz - 1), u), v) *
+                           1.4142135623730951;
+                n = std::clamp(n, -1.0, 1.0);
+                out[i] += amp * (absvalue_ ? std::fabs(n) : n);
+            }
+        }
+        amp *= np_.persist;
+        freq *= np_.lacunarity;
+    }
+    for (size_t p = 0; p < count; ++p) out[p] = np_.offset + np_.scale * out[p];
 }
 
 }  // namespace tv

@@ -37,6 +37,10 @@ public:
     Noise(const NoiseParams& np, uint64_t world_seed);
     double at(double x, double z) const;
     double at(double x, double y, double z) const;
+    // The values at every point of a grid, x fastest, then y (or z), then z: out[i] is what
+    // at() gives at that point, to the bit, computed with each lattice cell's hashes once.
+    void grid(Vec3 origin, Vec3 step, int nx, int ny, int nz, double* out) const;
+    void grid(double x0, double z0, double step, int nx, int nz, double* out) const;
     // Largest magnitude the octave sum can reach (before offset and scale).
     double amplitude() const { return amplitude_; }
     const NoiseParams& params() const { return np_; }

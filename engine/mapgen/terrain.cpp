@@ -45,21 +45,23 @@ struct Shape {
     bool has_ground() const { return kind != "singlenode"; }
     bool has_caves() const { return kind != "singlenode"; }
 
-    int height(int x, int z) const {
+    // The surface height of a column from its noise values.
+    int height_of(double b, double hills_v, double mount_v) const {
         if (kind == "flat") return 8;
         if (kind == "singlenode") return -31000 - 1;
-        double b = base.at(x, z), h;
+        double h;
         if (kind == "v5") {
-            h = 6 + 14 * b * (1 + 0.6 * hills.at(x, z));
+            h = 6 + 14 * b * (1 + 0.6 * hills_v);
         } else if (kind == "v6") {
-            double hl = std::max(0.0, hills.at(x, z));
+            double hl = std::max(0.0, hills_v);
             h = 2 + 12 * b + 20 * hl * hl;
         } else {  // v7
-            double m = std::max(0.0, mount.at(x, z));
-            h = 6 + 25 * b + 10 * hills.at(x, z) + 90 * m * m;
+            double m = std::max(0.0, mount_v);
+            h = 6 + 25 * b + 10 * hills_v + 90 * m * m;
         }
         return int(std::floor(h));
     }
+    bool needs_height_noise() const { return kind != "flat" && kind != "singlenode"; }
 };
 
 // The surface of a column without a registered biome.
@@ -137,16 +139,26 @@ struct CaveColumn {
     }
 };
 
+// The chunk's 2D noise as whole grids (columns x fastest, as ChunkBuffer::column).
 void column_climate(const Shape& shape, MapGenerator& gen, ChunkBuffer& buf, uint64_t world_seed) {
+    const size_t n = size_t(CHUNK_SIZE) * CHUNK_SIZE;
+    std::vector<double> base(n, 0.0), hills(n, 0.0), mount(n, 0.0), heat(n), hum(n);
+    const double x0 = buf.minp.x, z0 = buf.minp.z;
+    if (shape.needs_height_noise()) {
+        shape.base.grid(x0, z0, 1, CHUNK_SIZE, CHUNK_SIZE, base.data());
+        shape.hills.grid(x0, z0, 1, CHUNK_SIZE, CHUNK_SIZE, hills.data());
+        if (shape.kind != "v5" && shape.kind != "v6") shape.mount.grid(x0, z0, 1, CHUNK_SIZE, CHUNK_SIZE, mount.data());
+    }
+    shape.heat.grid(x0, z0, 1, CHUNK_SIZE, CHUNK_SIZE, heat.data());
+    shape.humidity.grid(x0, z0, 1, CHUNK_SIZE, CHUNK_SIZE, hum.data());
     for (int z = buf.minp.z; z <= buf.maxp.z; ++z)
         for (int x = buf.minp.x; x <= buf.maxp.x; ++x) {
             size_t c = buf.column(x, z);
-            int h = shape.height(x, z);
-            double heat = shape.heat.at(x, z), hum = shape.humidity.at(x, z);
+            int h = shape.height_of(base[c], hills[c], mount[c]);
             buf.height[c] = h;
-            buf.heat[c] = float(heat);
-            buf.humidity[c] = float(hum);
-            buf.biome[c] = shape.has_ground() ? gen.choose_biome(x, z, h, heat, hum, world_seed) : -1;
+            buf.heat[c] = float(heat[c]);
+            buf.humidity[c] = float(hum[c]);
+            buf.biome[c] = shape.has_ground() ? gen.choose_biome(x, z, h, heat[c], hum[c], world_seed) : -1;
         }
 }
 

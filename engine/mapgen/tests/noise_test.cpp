@@ -87,6 +87,36 @@ TEST(Noise, FractalSumStaysWithinOffsetAndScale) {
     }
 }
 
+// The grid kernel gives what the point-by-point evaluation gives, to the bit.
+TEST(Noise, GridMatchesPointByPointExactly) {
+    struct Case { const char* what; NoiseParams np; Vec3 origin, step; int nx, ny, nz; };
+    const Case cases[] = {
+        {"one octave, cave spreads", {0, 1, {48, 24, 48}, 34329, 1, 0.5, 2.0, ""}, {-40, -40, -40}, {1, 1, 1}, 40, 9, 7},
+        {"three octaves, coarse lattice", {0, 1, {48, 24, 48}, 9931, 3, 0.5, 2.0, ""}, {80, -32, 160}, {4, 4, 4}, 21, 21, 5},
+        {"ridges, negative corner", {0.2, 3, {30, 30, 30}, 7, 4, 0.6, 2.0, "absvalue"}, {-1000, 5, -999}, {1, 1, 1}, 33, 4, 6},
+        {"fractional step and lacunarity", {-1, 0.5, {7.5, 11, 3}, 12, 2, 0.8, 1.7, ""}, {0.25, 0.5, -3.75}, {0.5, 0.75, 1.25}, 17, 5, 9},
+    };
+    for (const Case& c : cases) {
+        Noise n(c.np, 424242);
+        std::vector<double> g(size_t(c.nx) * c.ny * c.nz);
+        n.grid(c.origin, c.step, c.nx, c.ny, c.nz, g.data());
+        size_t i = 0, wrong = 0;
+        for (int z = 0; z < c.nz; ++z)
+            for (int y = 0; y < c.ny; ++y)
+                for (int x = 0; x < c.nx; ++x, ++i) {
+                    double want = n.at(c.origin.x + x * c.step.x, c.origin.y + y * c.step.y, c.origin.z + z * c.step.z);
+                    if (g[i] != want && ++wrong <= 3) ADD_FAILURE() << c.what << " at " << x << "," << y << "," << z;
+                }
+        EXPECT_EQ(wrong, 0u) << c.what;
+        // The 2D grid over x and z.
+        std::vector<double> g2(size_t(c.nx) * c.nz);
+        n.grid(c.origin.x, c.origin.z, c.step.x, c.nx, c.nz, g2.data());
+        for (int z = 0; z < c.nz; ++z)
+            for (int x = 0; x < c.nx; ++x)
+                ASSERT_EQ(g2[size_t(z) * c.nx + x], n.at(c.origin.x + x * c.step.x, c.origin.z + z * c.step.x)) << c.what;
+    }
+}
+
 TEST(Noise, OriginIsNotSpecial) {
     // Lattice points give 0 in plain gradient noise; the world's noise must not pin the origin.
     NoiseParams np;
