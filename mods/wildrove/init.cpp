@@ -17,7 +17,8 @@ tv::PackageDef package(Tunables tunables) {
     def.folder = TV_PACKAGE_DIR;
     // It changes base nodes and clears the biomes and decorations of the packages before it.
     def.depends = {"default", "stairs", "farming", "flowers"};
-    def.optional_depends = {"fire", "terrakiln"};
+    // After the fire package, whose trunk-to-charcoal cooking recipe ours replaces.
+    def.optional_depends = {"fire", "emberwick", "terrakiln"};
     def.init = [tunables](tv::Server& server) {
         Table& t = table(server);
         t = Table{};

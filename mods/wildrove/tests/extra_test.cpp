@@ -81,27 +81,22 @@ TEST(Extra, RecipesGiveMoreOfTheBaseItems) {
 }
 
 TEST(Extra, TrunksCookIntoCharcoalLumpsAfterTheFirePackage) {
-    // A fire package with its own trunk-to-charcoal recipe: ours loads later and wins.
-    auto fire = tv::testing::test_package("fire", [](tv::Server& s) {
-        tv::ItemDef coal;
-        coal.name = "fire:charcoal";
-        s.registry().register_craftitem(coal);
-        s.registry().register_craft(tv::cooking_recipe("group:tree", "fire:charcoal", 7));
-    }, {"default"});
-    auto cat = catalogue_with(wildrove::package());
-    for (auto& p : cat)
-        if (p.name == "fire") p = fire;
+    // The fire package cooks trunks into its charcoal; ours loads later and wins.
     auto enabled = kEnabled;
-    enabled.push_back("fire");
-    auto w = std::make_unique<tv::testing::TestWorld>(cat, enabled);
+    for (const char* p : {"bucket", "emberwick"}) enabled.push_back(p);
+    auto w = std::make_unique<tv::testing::TestWorld>(catalogue_with(wildrove::package()), enabled);
     ASSERT_TRUE(w->started());
     const auto& order = w->server().package_names();
-    EXPECT_LT(std::find(order.begin(), order.end(), "fire"), std::find(order.begin(), order.end(), "wildrove"));
+    EXPECT_LT(std::find(order.begin(), order.end(), "emberwick"), std::find(order.begin(), order.end(), "wildrove"));
     for (const char* trunk : {"default:tree", "wildrove:palm_trunk", "wildrove:mushroom_trunk"}) {
         auto r = w->server().registry().get_cooking_result(tv::ItemStack(trunk));
         EXPECT_EQ(r.item.to_string(), "wildrove:charcoal_lump 4") << trunk;
         EXPECT_EQ(r.time, 4);
     }
+    // Without the biome package the same trunk gives the fire package's charcoal.
+    tv::testing::TestWorld plain(terravox::catalogue(), {"default", "bucket", "emberwick"});
+    ASSERT_TRUE(plain.started());
+    EXPECT_EQ(plain.server().registry().get_cooking_result(tv::ItemStack("default:tree")).item.name, "emberwick:charcoal");
 }
 
 TEST(Extra, QuicksandStaysPutAndDropsSand) {
