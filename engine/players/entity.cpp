@@ -50,6 +50,7 @@ Entity* activate_entity(Server& s, const EntityDef& def, Vec3 pos, double yaw, c
     e->set_yaw(yaw);
     e->set_logic(def.create ? def.create() : std::make_unique<IdleLogic>());
     area.objects[id] = std::move(owned);
+    area.index.insert(*e);
     e->logic().on_activate(s, *e, staticdata, 0);
     return e->removed() ? nullptr : e;
 }
@@ -60,10 +61,48 @@ Object* Server::get_object(int id) {
     return it == objects.end() || it->second->removed() ? nullptr : it->second.get();
 }
 
+namespace {
+
+bool by_id(const Object* a, const Object* b) { return a->id() < b->id(); }
+
+// Blocks that hold every valid position within [lo, hi]; false when the box is not finite.
+bool block_range(Vec3 lo, Vec3 hi, Pos& bmin, Pos& bmax) {
+    const double limit = 1e9;
+    auto clampv = [&](Vec3 v) {
+        return Vec3{std::clamp(v.x, -limit, limit), std::clamp(v.y, -limit, limit), std::clamp(v.z, -limit, limit)};
+    };
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return false;  // NaN too
+    bmin = block_of(round_to_node(clampv(lo)));
+    bmax = block_of(round_to_node(clampv(hi)));
+    return true;
+}
+
+}  // namespace
+
 std::vector<Object*> Server::objects_inside_radius(Vec3 p, double radius) {
     std::vector<Object*> out;
-    for (auto& [id, obj] : player_area(*this).objects)
-        if (!obj->removed() && distance(obj->pos(), p) <= radius) out.push_back(obj.get());
+    Pos bmin, bmax;
+    if (!(radius >= 0) || !block_range(p - Vec3{radius, radius, radius}, p + Vec3{radius, radius, radius}, bmin, bmax))
+        return out;
+    player_area(*this).index.for_each_in_blocks(bmin, bmax, [&](Object* o) {
+        if (!o->removed() && distance(o->pos(), p) <= radius) out.push_back(o);
+    });
+    std::sort(out.begin(), out.end(), by_id);
+    return out;
+}
+
+std::vector<Object*> Server::objects_in_area(Vec3 a, Vec3 b) {
+    Vec3 lo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    Vec3 hi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+    std::vector<Object*> out;
+    Pos bmin, bmax;
+    if (!block_range(lo, hi, bmin, bmax)) return out;
+    player_area(*this).index.for_each_in_blocks(bmin, bmax, [&](Object* o) {
+        Vec3 q = o->pos();
+        if (!o->removed() && q.x >= lo.x && q.x <= hi.x && q.y >= lo.y && q.y <= hi.y && q.z >= lo.z && q.z <= hi.z)
+            out.push_back(o);
+    });
+    std::sort(out.begin(), out.end(), by_id);
     return out;
 }
 

@@ -1,4 +1,5 @@
 // What the spine calls when a block is saved, unloaded or loaded: entities go with their block.
+#include <algorithm>
 #include "engine/players/entity_area.h"
 #include "engine/players/player_area.h"
 #include "engine/server/internals.h"
@@ -9,9 +10,12 @@ void entities_block_saving(Server& s, MapBlock& block, bool unloading) {
     auto& area = entity_area(s);
     std::vector<StaticObject> stored;
     if (auto it = area.dormant.find(block.pos()); it != area.dormant.end()) stored = it->second;
-    for (auto& [id, obj] : player_area(s).objects) {
+    std::vector<Object*> here;
+    if (const auto* list = player_area(s).index.block(block.pos())) here = *list;
+    std::sort(here.begin(), here.end(), [](Object* a, Object* b) { return a->id() < b->id(); });
+    for (Object* obj : here) {
         Entity* e = obj->is_player() || obj->removed() ? nullptr : obj->as_entity();
-        if (!e || block_of(round_to_node(e->pos())) != block.pos()) continue;
+        if (!e) continue;
         if (e->properties().static_save)
             stored.push_back({e->name(), e->pos(), e->logic().get_staticdata(s, *e), e->yaw()});
         if (unloading) e->mark_removed();

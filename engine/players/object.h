@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 #include "engine/core/groups.h"
 #include "engine/core/inventory.h"
 #include "engine/core/pos.h"
@@ -14,6 +16,7 @@ namespace tv {
 
 class Player;
 class Entity;
+class ObjectIndex;
 
 struct Attachment {
     int parent_id = 0;   // 0: not attached
@@ -30,7 +33,7 @@ struct Animation {
 
 class Object {
 public:
-    virtual ~Object() = default;
+    virtual ~Object();
     int id() const { return id_; }
     virtual bool is_player() const { return false; }
     virtual std::string player_name() const { return ""; }  // "" for non-players
@@ -38,7 +41,7 @@ public:
     Entity* as_entity();
 
     Vec3 pos() const { return pos_; }
-    void set_pos(Vec3 p) { pos_ = p; }
+    void set_pos(Vec3 p);  // keeps the object's place in the spatial index
     Vec3 velocity() const { return velocity_; }
     void set_velocity(Vec3 v) { velocity_ = v; }
     void add_velocity(Vec3 v) { velocity_ = velocity_ + v; }
@@ -81,7 +84,60 @@ protected:
     Attachment attach_;
     Animation animation_;
     bool removed_ = false;
+
+private:
+    friend class ObjectIndex;
+    ObjectIndex* index_ = nullptr;
+    Pos index_block_;
+    int index_slot_ = -1;    // -1: among the strays (no valid position)
 };
+
+// Objects by the block holding round_to_node(pos), so a search costs what lies in the
+// blocks it covers, not what is loaded. Objects join when they enter the object table and
+// leave when they are destroyed; set_pos moves them between blocks.
+class ObjectIndex {
+public:
+    ObjectIndex() = default;
+    ObjectIndex(const ObjectIndex&) = delete;
+    ObjectIndex& operator=(const ObjectIndex&) = delete;
+    ~ObjectIndex();
+    void insert(Object& o);
+    void erase(Object& o);
+    void moved(Object& o);
+    // Objects (removed ones too) whose block lies in [bmin, bmax], and those without a
+    // valid position; in no particular order.
+    template <class F> void for_each_in_blocks(Pos bmin, Pos bmax, F&& fn) const;
+    const std::vector<Object*>* block(Pos blockpos) const {
+        auto it = blocks_.find(blockpos);
+        return it == blocks_.end() ? nullptr : &it->second;
+    }
+    size_t size() const { return count_; }
+
+private:
+    void place(Object& o);
+    void unplace(Object& o);
+    std::unordered_map<Pos, std::vector<Object*>, PosHash> blocks_;
+    std::vector<Object*> strays_;
+    size_t count_ = 0;
+};
+
+template <class F> void ObjectIndex::for_each_in_blocks(Pos bmin, Pos bmax, F&& fn) const {
+    long long span = (long long)(bmax.x - bmin.x + 1) * (bmax.y - bmin.y + 1) * (bmax.z - bmin.z + 1);
+    if (span <= 0) return;
+    if (span > (long long)blocks_.size()) {
+        // A wide search: walking the occupied blocks is cheaper than walking the range.
+        for (auto& [b, list] : blocks_)
+            if (b.x >= bmin.x && b.x <= bmax.x && b.y >= bmin.y && b.y <= bmax.y && b.z >= bmin.z && b.z <= bmax.z)
+                for (Object* o : list) fn(o);
+    } else {
+        for (int x = bmin.x; x <= bmax.x; ++x)
+            for (int y = bmin.y; y <= bmax.y; ++y)
+                for (int z = bmin.z; z <= bmax.z; ++z)
+                    if (auto it = blocks_.find({x, y, z}); it != blocks_.end())
+                        for (Object* o : it->second) fn(o);
+    }
+    for (Object* o : strays_) fn(o);
+}
 
 class Entity : public Object {
 public:

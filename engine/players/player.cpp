@@ -1,4 +1,5 @@
 // The player object, the players' area and the list of connected players.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -54,8 +55,9 @@ Player* Server::get_player(const std::string& name) {
 // In join order (ids grow with each join), so identical runs list players alike.
 std::vector<Player*> Server::connected_players() {
     std::vector<Player*> out;
-    for (auto& [id, obj] : player_area(*this).objects)
-        if (obj->is_player() && !obj->removed()) out.push_back(static_cast<Player*>(obj.get()));
+    for (auto& [name, p] : player_area(*this).players)
+        if (!p->removed()) out.push_back(p);
+    std::sort(out.begin(), out.end(), [](Player* a, Player* b) { return a->id() < b->id(); });
     return out;
 }
 

@@ -4,7 +4,8 @@
 //
 // Objects table: players and entities share one id counter and one table, so ids are small
 // integers handed out in order (identical runs give identical ids). The entities' area
-// adds its objects here too: `int id = area.next_object_id++; area.objects[id] = ...`.
+// adds its objects here too: `int id = area.next_object_id++; area.objects[id] = ...`,
+// then `area.index.insert(*obj)`, so radius and area searches find it.
 // Object::as_player and Object::as_entity are defined in engine/players/player.cpp.
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ struct DetachedInventory {
 struct PlayerArea {
     int next_object_id = 1;
     std::map<int, std::unique_ptr<Object>> objects;   // players and entities, by id
+    ObjectIndex index;                                 // the same objects, by block
     std::map<std::string, Player*> players;           // connected players by name
     std::map<std::string, DetachedInventory> detached;
     std::vector<ProtectedArea> protected_areas;

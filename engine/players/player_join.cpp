@@ -195,6 +195,7 @@ Player* join_player(Server& s, const std::string& name, std::string* why) {
         "size[8,7.5]list[current_player;main;0,3.5;8,4;]list[current_player;craft;3,0;3,3;]"
         "list[current_player;craftpreview;7,1;1,1;]");
     area.objects[id] = std::move(owned);
+    area.index.insert(p);
     area.players[name] = &p;
     load_around(s, p.pos());
     s.log(LogLevel::action, name + " joins game");

@@ -254,7 +254,10 @@ public:
     std::vector<Player*> connected_players();
     Object* get_object(int id);
     // Objects within radius of a point (players included), in id order.
+    // Both searches cost what lies in the blocks they cover (objects are indexed by block).
     std::vector<Object*> objects_inside_radius(Vec3 p, double radius);
+    // Objects whose position lies in the box (corners in any order, bounds included), in id order.
+    std::vector<Object*> objects_in_area(Vec3 a, Vec3 b);
     Entity* add_entity(Vec3 p, const std::string& name, const std::string& staticdata = "");
     // A dropped item as an object ("__builtin:item").
     Entity* add_item(Vec3 p, const ItemStack& item, Vec3 velocity = {});

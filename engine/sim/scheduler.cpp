@@ -160,12 +160,19 @@ std::vector<Pos> active_blocks(Server& s) {
 std::pair<int, int> object_counts(Server& s, Pos blockpos) {
     int in_block = 0, wider = 0;
     if (!s.in->players) return {0, 0};
-    for (auto& [id, obj] : s.in->players->objects) {
-        if (obj->removed()) continue;
-        Pos b = block_of(round_to_node(obj->pos()));
-        if (b == blockpos) ++in_block;
-        if (std::abs(b.x - blockpos.x) <= 1 && std::abs(b.y - blockpos.y) <= 1 && std::abs(b.z - blockpos.z) <= 1) ++wider;
-    }
+    const ObjectIndex& index = s.in->players->index;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z) {
+                Pos b = blockpos + Pos{x, y, z};
+                const auto* list = index.block(b);
+                if (!list) continue;
+                for (const Object* o : *list) {
+                    if (o->removed()) continue;
+                    ++wider;
+                    if (b == blockpos) ++in_block;
+                }
+            }
     return {in_block, wider};
 }
 

@@ -8,7 +8,15 @@
 // Settings read at run time:
 //   "creatures_spawn"     false stops every natural spawn rule (spawn items and spawner
 //                          nodes still work), so a test world stays as it was built;
-//   "only_peaceful_mobs"  true stops the natural spawning of "monster" creatures.
+//   "only_peaceful_mobs"  true stops the natural spawning of "monster" creatures;
+//   "creatures_spawn_cap" natural spawning of a type (monsters, animals) stops while this
+//                          many creatures of the type (default 8) are active in the spawn
+//                          position's block and its 26 neighbours, or in the active blocks
+//                          of a player whose range holds the spawn position;
+//   "creatures_despawn_time" a naturally spawned creature with no player within
+//                          DESPAWN_PLAYER_RANGE for this many seconds (default 300) is
+//                          removed; 0 keeps them. Tamed and named creatures, and those from
+//                          spawn items and spawner nodes, are never removed so.
 #include <array>
 #include <functional>
 #include <map>
@@ -77,6 +85,12 @@ constexpr double ATTACK_INTERVAL = 1.0;
 // the kind within this radius of the place.
 constexpr double SPAWN_INTERVAL = 30;
 constexpr double SPAWN_COUNT_RADIUS = 16;
+constexpr int DEFAULT_SPAWN_CAP = 8;
+constexpr double DEFAULT_DESPAWN_TIME = 300;
+constexpr double DESPAWN_PLAYER_RANGE = 32;
+// A creature that has killed a player leaves that player alone this long: players come
+// back at once where they died, and would otherwise be killed again and again.
+constexpr double KILL_REST = 300;
 
 // The entity instance of a live creature.
 class Mob : public tv::EntityLogic {
@@ -96,6 +110,9 @@ public:
     // The animation it shows: "stand", "walk", "run" or "punch" ("" before the first).
     const std::string& animation() const { return animation_; }
     int target() const { return target_; }  // object attacked or followed, 0 for none
+    // Spawned by a natural spawn rule; only such creatures are removed when left alone.
+    bool natural = false;
+    double idle_time() const { return idle_; }  // seconds with no player near
 
     void on_activate(tv::Server&, tv::Entity&, const std::string& staticdata, double dtime_s) override;
     void on_step(tv::Server&, tv::Entity&, double dtime) override;
@@ -115,7 +132,12 @@ private:
     void wander(tv::Server&, tv::Entity&);
     void walk(tv::Server&, tv::Entity&, double speed);
 
+    bool sees(tv::Server&, tv::Entity&, tv::Object& target) const;
+    bool despawn_due(tv::Server&, tv::Entity&, double elapsed);
+
     std::shared_ptr<const MobDef> def_;
+    std::map<std::string, double> resting_from_;  // player name -> game time the rest ends
+    double idle_ = 0;
     std::string state_ = "stand";
     std::string animation_;
     int target_ = 0;
@@ -148,5 +170,16 @@ Mob* mob_of(tv::Object*);
 tv::Entity* try_natural_spawn(tv::Server&, const SpawnRule&, tv::Pos ground);
 // Where a creature stands in the cell `cell`: its collision box rests on the cell's floor.
 tv::Vec3 standing_position(const MobDef&, tv::Pos cell);
+
+// Whether a straight line from a to b passes no blocking node; the cells holding a and b
+// themselves do not count. For a hit every walkable node blocks (glass too); for sight
+// only walkable nodes that light does not pass. Unloaded and unknown nodes block.
+enum class LineKind { hit, sight };
+bool clear_line(tv::Server&, tv::Vec3 a, tv::Vec3 b, LineKind kind);
+// Whether any of a few lines from one object's body to the other's is clear.
+bool clear_between(tv::Server&, const tv::Object& from, const tv::Object& to, LineKind kind);
+// Creatures active in the block holding `p` and the blocks up to `blocks` away from it
+// (1: its 26 neighbours); only those of the type ("monster", "animal") unless it is "".
+int creatures_around(tv::Server&, tv::Pos p, int blocks = 1, const std::string& type = "");
 
 }  // namespace creatures

@@ -45,6 +45,8 @@ void Mob::on_activate(tv::Server& s, tv::Entity& e, const std::string& staticdat
         int hp = int(v["hp"].as_number());
         if (hp > 0) e.store_hp(std::min(hp, def_->hp_max));
     }
+    natural = v["natural"].truthy();
+    if (v["idle"].is_number()) idle_ = std::max(0.0, v["idle"].as_number());
     if (v["fields"].is_table())
         for (auto& [key, value] : v["fields"].as_table().fields) fields[key] = value;
     if (v["mesh"].is_string()) e.properties().mesh = v["mesh"].as_string();
@@ -59,6 +61,10 @@ void Mob::on_activate(tv::Server& s, tv::Entity& e, const std::string& staticdat
 std::string Mob::get_staticdata(tv::Server&, tv::Entity& e) {
     tv::Table t;
     t["hp"] = e.hp();
+    if (natural) {
+        t["natural"] = true;
+        t["idle"] = idle_;
+    }
     if (!fields.empty()) {
         tv::Table f;
         for (auto& [key, value] : fields) f[key] = value;
@@ -128,17 +134,41 @@ void Mob::environment_damage(tv::Server& s, tv::Entity& e) {
     if (hurt > 0) s.set_hp(e, e.hp() - hurt, {"node_damage", nullptr, ""});
 }
 
+bool Mob::sees(tv::Server& s, tv::Entity& e, tv::Object& target) const {
+    return clear_between(s, e, target, LineKind::sight);
+}
+
 tv::Player* Mob::nearest_player(tv::Server& s, tv::Entity& e, bool with_follow_item) {
     tv::Player* best = nullptr;
     double best_distance = 0;
-    for (tv::Object* o : s.objects_inside_radius(e.pos(), def_->view_range)) {
-        tv::Player* p = o->as_player();
-        if (!p || p->hp() <= 0) continue;
-        if (with_follow_item && p->wielded_item().name != def_->follow) continue;
+    // Only players are looked for: the search costs the players, not the crowd around.
+    for (tv::Player* p : s.connected_players()) {
+        if (p->hp() <= 0) continue;
         double d = tv::distance(p->pos(), e.pos());
-        if (!best || d < best_distance) best = p, best_distance = d;
+        if (d > def_->view_range || (best && d >= best_distance)) continue;
+        if (with_follow_item && p->wielded_item().name != def_->follow) continue;
+        if (!with_follow_item) {
+            auto rest = resting_from_.find(p->name());
+            if (rest != resting_from_.end() && s.get_gametime() < rest->second) continue;
+        }
+        if (!sees(s, e, *p)) continue;
+        best = p, best_distance = d;
     }
     return best;
+}
+
+bool Mob::despawn_due(tv::Server& s, tv::Entity& e, double elapsed) {
+    if (!natural) return false;
+    double limit = s.settings().get_number("creatures_despawn_time").value_or(DEFAULT_DESPAWN_TIME);
+    if (limit <= 0 || flag("tamed")) return false;
+    if (auto it = fields.find("nametag"); it != fields.end() && it->second.truthy() &&
+                                          !(it->second.is_string() && it->second.as_string().empty()))
+        return false;
+    bool player_near = false;
+    for (tv::Player* p : s.connected_players())
+        if (tv::distance(p->pos(), e.pos()) <= DESPAWN_PLAYER_RANGE) player_near = true;
+    idle_ = player_near ? 0 : idle_ + elapsed;
+    return idle_ >= limit;
 }
 
 void Mob::chase(tv::Server& s, tv::Entity& e, tv::Object& target) {
@@ -151,6 +181,8 @@ void Mob::chase(tv::Server& s, tv::Entity& e, tv::Object& target) {
     walk(s, e, 0);
     show("punch");
     if (attack_timer_ < ATTACK_INTERVAL - 1e-9) return;
+    // No hits through walls, glass or closed doors.
+    if (!clear_between(s, e, target, LineKind::hit)) return;
     attack_timer_ = 0;
     tv::ToolCapabilities hit;
     hit.full_punch_interval = ATTACK_INTERVAL;
@@ -159,7 +191,14 @@ void Mob::chase(tv::Server& s, tv::Entity& e, tv::Object& target) {
     double len = dir.length();
     if (len > 0) dir = dir * (1.0 / len);
     // The target's armor groups decide what the hit does.
-    s.punch_object(target, &e, ATTACK_INTERVAL, hit, dir);
+    tv::Player* player = target.as_player();
+    std::string name = player ? player->name() : "";
+    int hp_before = target.hp();
+    int damage = s.punch_object(target, &e, ATTACK_INTERVAL, hit, dir);
+    if (player && hp_before > 0 && damage >= hp_before) {
+        resting_from_[name] = s.get_gametime() + KILL_REST;
+        set_state("stand");
+    }
 }
 
 void Mob::follow(tv::Server& s, tv::Entity& e, tv::Object& target) {
@@ -181,7 +220,12 @@ void Mob::on_step(tv::Server& s, tv::Entity& e, double dtime) {
     tick_timer_ += dtime;
     bool tick = tick_timer_ >= 1 - 1e-9;
     if (tick) {
+        double elapsed = tick_timer_;
         tick_timer_ = 0;
+        if (despawn_due(s, e, elapsed)) {
+            s.remove_object(e.id());
+            return;
+        }
         environment_damage(s, e);
         if (e.removed()) return;
         if (!def_->sounds.random.empty() && s.random().range(1, 20) == 1) {
@@ -197,7 +241,7 @@ void Mob::on_step(tv::Server& s, tv::Entity& e, double dtime) {
         tv::Object* t = s.get_object(target_);
         tv::Player* p = t ? t->as_player() : nullptr;
         bool lost = !p || p->hp() <= 0 || tv::distance(p->pos(), e.pos()) > def_->view_range ||
-                    (state_ == "follow" && p->wielded_item().name != def_->follow);
+                    (state_ == "follow" && p->wielded_item().name != def_->follow) || (tick && !sees(s, e, *p));
         if (lost) set_state("stand");
     }
     if (state_ != "attack" && def_->type == "monster" && fights)

@@ -32,7 +32,22 @@ tv::Entity* try_natural_spawn(tv::Server& s, const SpawnRule& rule, tv::Pos grou
     auto light = s.get_node_light(cell);
     if (!light || *light > rule.max_light || *light < rule.min_light) return nullptr;
     if (count_of_kind(s, rule.name, tv::to_vec(cell)) >= rule.active_object_count) return nullptr;
-    return s.add_entity(standing_position(*def, cell), rule.name);
+    // The crowd already there, of every kind, bounds what comes by itself.
+    int cap = int(s.settings().get_number("creatures_spawn_cap").value_or(DEFAULT_SPAWN_CAP));
+    if (creatures_around(s, cell, 1, def->type) >= cap) return nullptr;
+    // Creatures gather at players, from wherever around them they came: the blocks where
+    // spawning runs for a player (its active block range) hold no more than the cap either.
+    int range = std::max(1, int(s.settings().get_number("active_block_range").value_or(2)));
+    tv::Pos cb = tv::block_of(cell);
+    for (tv::Player* p : s.connected_players()) {
+        tv::Pos pb = tv::block_of(tv::round_to_node(p->pos()));
+        if (std::abs(pb.x - cb.x) <= range && std::abs(pb.y - cb.y) <= range && std::abs(pb.z - cb.z) <= range &&
+            creatures_around(s, tv::round_to_node(p->pos()), range, def->type) >= cap)
+            return nullptr;
+    }
+    tv::Entity* e = s.add_entity(standing_position(*def, cell), rule.name);
+    if (Mob* m = mob_of(e)) m->natural = true;
+    return e;
 }
 
 void register_spawn(tv::Server& s, const std::string& name, std::vector<std::string> nodes, int max_light,
