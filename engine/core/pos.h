@@ -35,10 +35,17 @@ struct Vec3 {
 };
 
 inline Vec3 to_vec(Pos p) { return {double(p.x), double(p.y), double(p.z)}; }
-// A point belongs to the node whose centre is nearest: floor(v + 0.5) per axis.
-inline Pos round_to_node(Vec3 v) {
-    return {int(std::floor(v.x + 0.5)), int(std::floor(v.y + 0.5)), int(std::floor(v.z + 0.5))};
+// A point belongs to the node whose centre is nearest: floor(v + 0.5) per axis. Beyond the
+// int range (or not a number) the result saturates (NaN gives 0) rather than overflow;
+// callers check the world's edge on what comes in, this only keeps a missed case defined.
+inline int round_coordinate(double v) {
+    double r = std::floor(v + 0.5);
+    if (!(r == r)) return 0;
+    if (r >= 2147483647.0) return 2147483647;
+    if (r <= -2147483648.0) return -2147483647 - 1;
+    return int(r);
 }
+inline Pos round_to_node(Vec3 v) { return {round_coordinate(v.x), round_coordinate(v.y), round_coordinate(v.z)}; }
 inline double distance(Vec3 a, Vec3 b) { return (a - b).length(); }
 
 // "(x,y,z)": the text form of positions in log lines.
@@ -46,7 +53,11 @@ std::string pos_to_string(Pos p);
 std::string pos_to_string(Vec3 v);  // numbers in their shortest form
 
 constexpr int BLOCK_SIZE = 16;
-inline int floor_div(int a, int b) { return (a >= 0) ? a / b : -((-a + b - 1) / b); }
+// Rounds toward minus infinity for every int a (no negation, so no overflow); b > 0.
+inline int floor_div(int a, int b) {
+    int q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
 inline Pos block_of(Pos p) { return {floor_div(p.x, BLOCK_SIZE), floor_div(p.y, BLOCK_SIZE), floor_div(p.z, BLOCK_SIZE)}; }
 inline Pos block_origin(Pos blockpos) { return {blockpos.x * BLOCK_SIZE, blockpos.y * BLOCK_SIZE, blockpos.z * BLOCK_SIZE}; }
 

@@ -59,8 +59,8 @@ void Settings::set(const std::string& key, const std::string& value) {
     std::string k = trim(key);
     if (k.empty() || k[0] == '#' || k.find_first_of("=\n\r") != std::string::npos) return;
     std::string v = value;
+    // Only a line break would not read back; a carriage return inside the value does.
     std::replace(v.begin(), v.end(), '\n', ' ');
-    std::replace(v.begin(), v.end(), '\r', ' ');
     values_[k] = trim(v);
 }
 

@@ -1,4 +1,5 @@
 // The stored form of one block (layout in storage.h).
+#include <cmath>
 #include <zstd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -415,6 +416,7 @@ Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::str
         timer.timeout = r.f64();
         timer.elapsed = r.f64();
         if (index >= NODES_PER_BLOCK || block->timers.count(index)) return damaged("bad timer position");
+        if (!std::isfinite(timer.timeout) || !std::isfinite(timer.elapsed)) return damaged("bad timer time");
         block->timers[index] = timer;
     }
     uint32_t object_count = r.u32();
@@ -428,6 +430,12 @@ Result<std::unique_ptr<MapBlock>> deserialize_block(Pos blockpos, const std::str
         obj.pos.z = r.f64();
         obj.yaw = r.f64();
         obj.staticdata = r.str32();
+        // Nothing stands beyond the world's edge (31000, and the edge block's last nodes):
+        // a number past it, or not a number, is damage, not a place to go.
+        constexpr double LIMIT = 31000 + 16;
+        auto in = [](double v) { return v >= -LIMIT && v <= LIMIT; };  // false for NaN
+        if (r.ok() && (!in(obj.pos.x) || !in(obj.pos.y) || !in(obj.pos.z) || !std::isfinite(obj.yaw)))
+            return damaged("static object \"" + obj.name + "\" beyond the world's edge or with a bad number");
         block->static_objects.push_back(std::move(obj));
     }
     if (!r.ok()) return damaged("truncated");

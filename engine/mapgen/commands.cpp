@@ -16,7 +16,7 @@ void add_mapgen_commands(Console& console) {
     console.add_command("emerge", "emerge X1 Y1 Z1 X2 Y2 Z2", [](Console& c, const std::vector<std::string>& a, std::string* err) {
         Pos p1, p2;
         if (a.size() != 6) return *err = "usage: emerge X1 Y1 Z1 X2 Y2 Z2", false;
-        if (!parse_pos(a, 0, &p1, err) || !parse_pos(a, 3, &p2, err)) return false;
+        if (!parse_pos(a, 0, &p1, err, false) || !parse_pos(a, 3, &p2, err, false)) return false;
         // Nothing lies beyond the world's edge; clamping also keeps the arithmetic in range.
         for (Pos* p : {&p1, &p2}) *p = {std::clamp(p->x, -kWorldEdge, kWorldEdge), std::clamp(p->y, -kWorldEdge, kWorldEdge),
                                         std::clamp(p->z, -kWorldEdge, kWorldEdge)};

@@ -172,7 +172,7 @@ void entities_step(Server& s, double dtime) {
 }
 
 double movement_gravity(Server& s) {
-    return s.settings().get_number("movement_gravity").value_or(9.81);
+    return s.setting_number("movement_gravity", 9.81, -1000, 1000);
 }
 
 }  // namespace tv

@@ -40,6 +40,7 @@ bool addentity_command(Console& c, const std::vector<std::string>& args, std::st
     Vec3 p;
     if (!parse_vec(args, 1, &p, error)) return false;
     if (!c.server().registry().entity(args[0])) { *error = "unknown entity type \"" + args[0] + "\""; return false; }
+    if (!within_map_edge(p)) { *error = "position beyond the world's edge"; return false; }
     if (!c.server().is_loaded(round_to_node(p))) { *error = "position not loaded"; return false; }
     // The save string is the rest of the line.
     std::string staticdata = c.rest_of_line(4);

@@ -1,4 +1,6 @@
 // Joining and leaving, and the player record kept in storage.
+#include <cmath>
+#include <numbers>
 #include "engine/core/serialize.h"
 #include "engine/players/player_area.h"
 #include "engine/forms/form_area.h"
@@ -126,13 +128,40 @@ static bool has_joined(const PlayerRecord& r) {
     return extra && extra->is_table() && (*extra)["joined"].truthy();
 }
 
-static bool record_readable(const PlayerRecord& r) {
+// Why a stored record cannot be loaded as it is, or "" when it can. Numbers that the
+// player's state could not hold (non-finite, beyond the world's edge or an int) are
+// damage like unreadable text: the record is refused, never rounded into something else.
+static std::string record_problem(const PlayerRecord& r) {
     for (const std::string* text : {&r.inventory, &r.extra}) {
         if (text->empty()) continue;
         auto v = deserialize(*text);
-        if (!v || !v->is_table()) return false;
+        if (!v || !v->is_table()) return text == &r.inventory ? "unreadable inventory" : "unreadable fields";
     }
-    return true;
+    if (!has_joined(r)) return "";  // only privileges: nothing else is read
+    if (!within_map_edge(r.pos)) return "position beyond the world's edge";
+    if (!std::isfinite(r.yaw)) return "yaw not a number";
+    // As `look` takes it: -90 to 90 degrees (a little slack for the rounding of radians).
+    if (!std::isfinite(r.pitch) || std::fabs(r.pitch) > std::numbers::pi / 2 + 1e-9) return "pitch out of range";
+    constexpr double MAX_SLOTS = 65536;
+    if (auto inv = deserialize(r.inventory); inv && inv->is_table())
+        for (auto& [name, lv] : inv->as_table().fields) {
+            if (!lv.is_table()) continue;
+            const Table& l = lv.as_table();
+            if (double(l.list.size()) > MAX_SLOTS) return "list " + name + " too long";
+            if (l.fields.count("width")) {
+                const Value& w = l.fields.at("width");
+                double d = w.number_or(-1);
+                if (!w.is_number() || !(d >= 0 && d <= MAX_SLOTS) || d != std::floor(d))
+                    return "list " + name + " has a bad width";
+            }
+        }
+    if (auto extra = deserialize(r.extra); extra && extra->is_table()) {
+        const Value& wi = (*extra)["wield_index"];
+        double d = wi.number_or(1);
+        if (!wi.is_nil() && (!wi.is_number() || !(d >= 0 && d <= MAX_SLOTS) || d != std::floor(d)))
+            return "bad wield index";
+    }
+    return "";
 }
 
 static std::string lower(std::string t) {
@@ -172,8 +201,8 @@ Player* join_player(Server& s, const std::string& name, std::string* why) {
 
     auto rec = storage_load_player(s, name);
     // Joining on a damaged record would save an empty player over it at leave.
-    if (rec && !record_readable(*rec))
-        return fail("the stored record of " + name + " is damaged; it was left as it is");
+    if (std::string why = rec ? record_problem(*rec) : ""; !why.empty())
+        return fail("the stored record of " + name + " is damaged (" + why + "); it was left as it is");
     int id = area.next_object_id++;
     auto owned = std::make_unique<Player>(id, name, &s.registry());
     Player& p = *owned;
@@ -181,7 +210,6 @@ Player* join_player(Server& s, const std::string& name, std::string* why) {
     if (!is_new) {
         player_from_record(p, *rec);
         resolve_stored_aliases(s.registry(), p.inventory());
-        if (!within_map_edge(p.pos())) p.set_pos(spawn_point(s));  // a damaged record
         if (p.hp() <= 0) {  // saved dead: comes back alive at the spawn point
             p.store_hp(PLAYER_HP_MAX);
             p.set_pos(spawn_point(s));

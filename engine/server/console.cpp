@@ -105,7 +105,7 @@ Console::~Console() { shutdown(); }
 bool Console::start() {
     server_ = std::make_unique<Server>(config_);
     if (server_->start()) return true;
-    config_.sink("error", server_->error());
+    config_.sink("error", one_line(server_->error()));
     return false;
 }
 
@@ -119,11 +119,12 @@ bool Console::shutdown() {
     if (!server_ || !server_->running()) return true;
     if (server_->shutdown()) return true;
     save_failed_ = true;
-    config_.sink("error", server_->error());
+    config_.sink("error", one_line(server_->error()));
     return false;
 }
 
-void Console::reply(const std::string& line) { config_.sink("", line); }
+// Replies escape their values already; this only keeps a missed byte from breaking a line.
+void Console::reply(const std::string& line) { config_.sink("", one_line(line, false)); }
 
 void Console::add_command(const std::string& name, const std::string& syntax, ConsoleCommand cmd) {
     commands_[name] = Command{syntax, std::move(cmd)};
@@ -172,7 +173,7 @@ void Console::run_line(const std::string& raw) {
     }
     auto it = commands_.find(name);
     if (it == commands_.end()) {
-        config_.sink("error", "unknown command '" + name + "'");
+        config_.sink("error", one_line("unknown command '" + name + "'"));
         return;
     }
     if (name != "restart" && name != "help" && (!server_ || !server_->running())) {
@@ -200,7 +201,7 @@ void Console::run_line(const std::string& raw) {
         ok = false;
         why = e.what();
     }
-    if (!ok) config_.sink("error", why.empty() ? "command '" + name + "' failed" : why);
+    if (!ok) config_.sink("error", one_line(why.empty() ? "command '" + name + "' failed" : why));
 }
 
 void Console::run_stream(std::istream& in, bool interactive) {
@@ -262,7 +263,7 @@ bool parse_number(const std::string& s, double* out) {
     return true;
 }
 
-bool parse_pos(const std::vector<std::string>& args, size_t at, Pos* out, std::string* error) {
+bool parse_pos(const std::vector<std::string>& args, size_t at, Pos* out, std::string* error, bool within_edge) {
     if (args.size() < at + 3) {
         *error = "expected X Y Z";
         return false;
@@ -274,6 +275,12 @@ bool parse_pos(const std::vector<std::string>& args, size_t at, Pos* out, std::s
             return false;
         }
     *out = {v[0], v[1], v[2]};
+    // Checked here, before any command does arithmetic on it.
+    if (within_edge && !block_within_map_edge(block_of(*out))) {
+        *error = "position " + args[at] + " " + args[at + 1] + " " + args[at + 2] + " is beyond the world's edge (" +
+                 std::to_string(-MAP_EDGE) + " to " + std::to_string(MAP_EDGE) + ")";
+        return false;
+    }
     return true;
 }
 

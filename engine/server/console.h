@@ -70,7 +70,9 @@ void add_mapgen_commands(Console&);   // engine/mapgen
 // Helpers for commands.
 bool parse_int(const std::string& s, int* out);
 bool parse_number(const std::string& s, double* out);
-bool parse_pos(const std::vector<std::string>& args, size_t at, Pos* out, std::string* error);
+// Three whole numbers; within_edge: refused when the position's block lies beyond the
+// world's edge (the only positions a command may compute with).
+bool parse_pos(const std::vector<std::string>& args, size_t at, Pos* out, std::string* error, bool within_edge = true);
 std::string percent_decode(const std::string& s);
 std::string escape_line(const std::string& s);   // keeps a value on one line
 

@@ -2,6 +2,7 @@
 // The engine's own state inside a Server, one area each. Each area defines its struct in
 // its own folder; only this header knows them all.
 #include <memory>
+#include <set>
 #include "engine/map/storage.h"
 #include "engine/server/server.h"
 
@@ -51,6 +52,7 @@ struct Server::Internals {
     WorldMeta world;                 // world.mt as read at start; saved with gametime and timeofday
     double save_timer = 0;           // seconds since the last periodic save of dirty blocks
     bool started = false;            // start() got past storage_open: shutdown must close it
+    std::set<std::string> bad_settings_logged;   // "key=value" already reported
     Internals();
     ~Internals();
 };

@@ -69,7 +69,7 @@ void add_map_commands(Console& console) {
         for (const auto& [list, inv] : m->inventory.lists())
             for (size_t i = 0; i < inv.slots.size(); ++i)
                 if (!inv.slots[i].empty())
-                    c.reply("inv " + pos_words(p) + " " + list + " " + std::to_string(i + 1) + " " + escape_line(inv.slots[i].to_string()));
+                    c.reply("inv " + pos_words(p) + " " + escape_line(list) + " " + std::to_string(i + 1) + " " + escape_line(inv.slots[i].to_string()));
         return true;
     });
     console.add_command("load", "load X Y Z", [](Console& c, const std::vector<std::string>& a, std::string* err) {

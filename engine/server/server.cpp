@@ -17,6 +17,7 @@
 #include <iostream>
 #include <unistd.h>
 #include "engine/core/files.h"
+#include "engine/core/serialize.h"
 #include "engine/map/storage_area.h"
 #include "engine/server/internals.h"
 #include "engine/server/package_order.h"
@@ -27,6 +28,9 @@ namespace tv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// dedicated_server_step: below this a `step 100000` would be tens of millions of steps.
+constexpr double MIN_STEP = 0.01, MAX_STEP = 10;
 
 bool check_world_writable(const std::string& dir, std::string* why) {
     std::string probe = (fs::path(dir) / ("write_check.tmp." + std::to_string(::getpid()))).string();
@@ -131,7 +135,10 @@ bool Server::start() {
 
     // One seedable source: "random_seed" fixes it, else the world seed does.
     uint64_t rs = in->world.seed;
-    if (auto s = settings_.get("random_seed")) parse_seed(*s, &rs);
+    if (auto s = settings_.get("random_seed"); s && !parse_seed(*s, &rs)) {
+        rs = in->world.seed;
+        log(LogLevel::error, "setting random_seed = '" + *s + "' is not a whole number; using the world seed");
+    }
     rng_.seed(rs);
     gametime_ = in->world.gametime;
     timeofday_ = in->world.timeofday;
@@ -184,9 +191,21 @@ bool Server::start() {
     return true;
 }
 
+double Server::setting_number(const std::string& key, double fallback, double min, double max) {
+    auto text = settings_.get(key);
+    if (!text) return fallback;
+    auto n = settings_.get_number(key);
+    if (n && *n >= min && *n <= max) return *n;
+    if (in->bad_settings_logged.insert(key + "=" + *text).second)
+        log(LogLevel::error, "setting " + key + " = '" + *text + "' is " + (n ? "out of range" : "not a number") + " (" +
+                                 format_number(min) + " to " + format_number(max) + "); using " + format_number(fallback));
+    return fallback;
+}
+
 double Server::step_length() const {
-    double s = settings_.get_number("dedicated_server_step").value_or(0.1);
-    return (s > 0 && std::isfinite(s)) ? s : 0.1;
+    // Read without logging (const); the step itself reports a bad value.
+    auto s = settings_.get_number("dedicated_server_step");
+    return (s && *s >= MIN_STEP && *s <= MAX_STEP) ? *s : 0.1;
 }
 
 void Server::run_for(double seconds) {
@@ -209,13 +228,13 @@ void Server::step(double dtime) {
     liquids_step(*this, dtime);
 
     gametime_ += dtime;
-    double speed = settings_.get_number("time_speed").value_or(72);
-    if (!std::isfinite(speed)) speed = 72;
+    setting_number("dedicated_server_step", 0.1, MIN_STEP, MAX_STEP);  // reports a bad value
+    double speed = setting_number("time_speed", 72, 0, 1e6);
     timeofday_ = std::fmod(timeofday_ + dtime * speed / 86400.0, 1.0);
     if (timeofday_ < 0) timeofday_ += 1.0;
 
     in->save_timer += dtime;
-    double interval = settings_.get_number("server_map_save_interval").value_or(5.3);
+    double interval = setting_number("server_map_save_interval", 5.3, 0.1, 86400);
     if (in->save_timer + 1e-9 >= interval) {
         in->save_timer = 0;
         save_dirty_blocks(*this);
@@ -312,7 +331,8 @@ void Server::log(LogLevel level, const std::string& text) {
 
 void Server::console(const std::string& text) { emit("console", text); }
 
-void Server::emit(const std::string& kind, const std::string& text) { config_.sink(kind, text); }
+// Chat text and log lines carry what players and stored data hold: never raw to the console.
+void Server::emit(const std::string& kind, const std::string& text) { config_.sink(kind, one_line(text)); }
 
 std::string Server::package_path(const std::string& pkg) const {
     for (const auto& p : config_.catalogue) {

@@ -117,6 +117,10 @@ public:
     Registry& registry() { return registry_; }
     const Registry& registry() const { return registry_; }
     Settings& settings() { return settings_; }
+    // A number setting the engine reads, checked where it is read: missing gives fallback;
+    // not a number or outside min..max logs an error naming the setting (once a value) and
+    // gives fallback.
+    double setting_number(const std::string& key, double fallback, double min, double max);
     Rng& random() { return rng_; }
 
     // Emits kind "log" with text "LEVEL: text" (printed "log: action: text").

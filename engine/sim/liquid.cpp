@@ -198,8 +198,7 @@ void liquids_update(Server& s) {
 
 void liquids_tick(Server& s, double dtime) {
     LiquidArea& area = liquid_area(s);
-    double interval = s.settings().get_number("liquid_update").value_or(1.0);
-    if (interval <= 0) interval = 1.0;
+    double interval = s.setting_number("liquid_update", 1.0, 0.01, 3600);
     area.timer += dtime;
     if (area.timer + 1e-9 < interval) return;
     area.timer -= interval;

@@ -145,7 +145,7 @@ std::vector<Pos> active_blocks(Server& s) {
     if (s.in->players)
         for (auto& [name, pl] : s.in->players->players) players.push_back(block_of(round_to_node(pl->pos())));
     if (players.empty()) return all;
-    int range = int(s.settings().get_number("active_block_range").value_or(2));
+    int range = int(s.setting_number("active_block_range", 2, 0, 32));
     std::vector<Pos> out;
     for (Pos b : all)
         for (Pos pb : players)

@@ -219,7 +219,7 @@ TEST(Players, DamagedStoredRecordIsRefusedAndKept) {
         if (!c.inventory.empty()) rec->inventory = c.inventory;
         if (!c.extra.empty()) rec->extra = c.extra;
         ASSERT_TRUE(storage_save_player(w.s(), *rec)) << c.what;
-        EXPECT_TRUE(contains(w.run("join sam"), "error: the stored record of sam is damaged; it was left as it is")) << c.what;
+        EXPECT_TRUE(contains(w.run("join sam"), "error: the stored record of sam is damaged (")) << c.what;
         EXPECT_EQ(w.s().get_player("sam"), nullptr) << c.what;
         ASSERT_TRUE(w.tw.restart());
         auto after = storage_load_player(w.s(), "sam");

@@ -63,9 +63,15 @@ TEST(ThemedLife, PlayerKillsWithASwordAndFindsTheDrops) {
     int kills = 0, ingots = 0;
     for (int round = 0; round < 40 && ingots == 0; ++round) {
         tv::Entity* e = w->server().add_entity({0, 1.5, 0}, "nokt:golden_tobbin");
-        std::string id = std::to_string(e->id());
-        for (int hit = 0; hit < 40 && !e->removed(); ++hit) w->run("punchobj alice " + id + "\nstep 1");
-        ASSERT_TRUE(e->removed()) << "a diamond sword kills it";
+        const int oid = e->id();
+        std::string id = std::to_string(oid);
+        // By id: once the server frees the dead creature the pointer is gone with it.
+        auto gone = [&] {
+            tv::Object* o = w->server().get_object(oid);
+            return !o || o->removed();
+        };
+        for (int hit = 0; hit < 40 && !gone(); ++hit) w->run("punchobj alice " + id + "\nstep 1");
+        ASSERT_TRUE(gone()) << "a diamond sword kills it";
         ++kills;
         ingots = count_items(*w, "default:steel_ingot");
     }

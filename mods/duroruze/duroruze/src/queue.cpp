@@ -173,7 +173,9 @@ tv::Value record_value(const Action& a) {
 std::optional<int> coordinate(const tv::Value& v) {
     if (!v.is_number()) return std::nullopt;
     double d = v.as_number();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 2147483647.0) return std::nullopt;
+    // Beyond the world's edge no node exists to act on, and the arithmetic of the devices
+    // around a position would leave the int range: such a record is damage.
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > double(tv::MAP_EDGE)) return std::nullopt;
     return int(d);
 }
 
