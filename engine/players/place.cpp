@@ -67,7 +67,8 @@ ItemStack Server::item_place_node(ItemStack stack, Player* placer, const Pointed
         ItemStack copy = stack;
         if (def->after_place_node(*this, place_to, placer, copy, pt)) take = false;
     }
-    for (auto& fn : in->sched->on_placenode) fn(*this, place_to, newnode, placer, oldnode, stack, pt);
+    for (auto& fn : in->sched->on_placenode)
+        if (fn(*this, place_to, newnode, placer, oldnode, stack, pt)) take = false;
     if (take) stack.take_item(1);
     check_for_falling(place_to);
     return stack;

@@ -242,6 +242,10 @@ public:
     // Returns true when it handled the respawn (placed the player itself).
     void register_on_respawnplayer(std::function<bool(Server&, Player&)> fn);
     void register_on_placenode(std::function<void(Server&, Pos, const Node& newnode, Player* placer, const Node& oldnode, const ItemStack&, const PointedThing&)> fn);
+    // The same with a say on the item: true keeps the placed item in the placer's stack. Pass
+    // a PlaceNodeFn (a plain lambda returning bool would match both).
+    using PlaceNodeFn = std::function<bool(Server&, Pos, const Node& newnode, Player* placer, const Node& oldnode, const ItemStack&, const PointedThing&)>;
+    void register_on_placenode(PlaceNodeFn fn);
     void register_on_dignode(std::function<void(Server&, Pos, const Node& oldnode, Player* digger)> fn);
     void register_on_punchnode(std::function<void(Server&, Pos, const Node&, Player* puncher, const PointedThing&)> fn);
     // Returns true when it handled the fields (no later callback sees them).

@@ -46,7 +46,14 @@ void Server::register_on_newplayer(std::function<void(Server&, Player&)> fn) { s
 void Server::register_on_leaveplayer(std::function<void(Server&, Player&)> fn) { sched(*this).on_leaveplayer.push_back(std::move(fn)); }
 void Server::register_on_dieplayer(std::function<void(Server&, Player&)> fn) { sched(*this).on_dieplayer.push_back(std::move(fn)); }
 void Server::register_on_respawnplayer(std::function<bool(Server&, Player&)> fn) { sched(*this).on_respawnplayer.push_back(std::move(fn)); }
-void Server::register_on_placenode(std::function<void(Server&, Pos, const Node&, Player*, const Node&, const ItemStack&, const PointedThing&)> fn) { sched(*this).on_placenode.push_back(std::move(fn)); }
+void Server::register_on_placenode(std::function<void(Server&, Pos, const Node&, Player*, const Node&, const ItemStack&, const PointedThing&)> fn) {
+    sched(*this).on_placenode.push_back([fn = std::move(fn)](Server& s, Pos p, const Node& n, Player* placer, const Node& old,
+                                                             const ItemStack& stack, const PointedThing& pt) {
+        fn(s, p, n, placer, old, stack, pt);
+        return false;
+    });
+}
+void Server::register_on_placenode(PlaceNodeFn fn) { sched(*this).on_placenode.push_back(std::move(fn)); }
 void Server::register_on_dignode(std::function<void(Server&, Pos, const Node&, Player*)> fn) { sched(*this).on_dignode.push_back(std::move(fn)); }
 void Server::register_on_punchnode(std::function<void(Server&, Pos, const Node&, Player*, const PointedThing&)> fn) { sched(*this).on_punchnode.push_back(std::move(fn)); }
 void Server::register_on_player_receive_fields(std::function<bool(Server&, Player&, const std::string&, const Fields&)> fn) { sched(*this).on_player_receive_fields.push_back(std::move(fn)); }

@@ -31,7 +31,7 @@ struct SchedulerArea {
     std::vector<std::function<void(Server&, Pos, Pos, uint64_t)>> on_generated;
     std::vector<std::function<void(Server&, Player&)>> on_joinplayer, on_newplayer, on_leaveplayer, on_dieplayer;
     std::vector<std::function<bool(Server&, Player&)>> on_respawnplayer;
-    std::vector<std::function<void(Server&, Pos, const Node&, Player*, const Node&, const ItemStack&, const PointedThing&)>> on_placenode;
+    std::vector<std::function<bool(Server&, Pos, const Node&, Player*, const Node&, const ItemStack&, const PointedThing&)>> on_placenode;
     std::vector<std::function<void(Server&, Pos, const Node&, Player*)>> on_dignode;
     std::vector<std::function<void(Server&, Pos, const Node&, Player*, const PointedThing&)>> on_punchnode;
     std::vector<std::function<bool(Server&, Player&, const std::string&, const Fields&)>> on_player_receive_fields;

@@ -33,6 +33,7 @@ void install_armor_hook(tv::Server& s) {
 }
 
 void on_join(tv::Server& s, tv::Player& player) {
+    if (creative_mode(s)) creative_setup(s);
     set_inventory(s, player);
     const std::string name = player.name();
     s.after(0.5, [name](tv::Server& srv) {

@@ -1,4 +1,4 @@
-// The armor pieces: helmet, chestplate, leggings and boots of wood, steel and diamond.
+// The armor pieces ("gearmail:armor_helmet_wood" and so on): helmet, chestplate, leggings and boots of wood, steel and diamond.
 #include "mods/gearmail/init.h"
 
 namespace armor {
@@ -47,7 +47,8 @@ void register_items(tv::Server& server) {
         for (size_t i = 0; i < pieces.size(); ++i) {
             const Piece& piece = pieces[i];
             tv::ItemDef d;
-            d.name = gearmail::ARMOR_MOD_NAME + ":" + piece.kind + "_" + m.name;
+            // "armor" in the name files the pieces under the creative inventory's combat tab.
+            d.name = gearmail::ARMOR_MOD_NAME + ":armor_" + piece.kind + "_" + m.name;
             d.description = std::string(m.label) + " " + piece.label;
             d.inventory_image = gearmail::ARMOR_MOD_NAME + "_inv_" + piece.kind + "_" + m.name + ".png";
             d.groups[piece.element] = m.points[i];

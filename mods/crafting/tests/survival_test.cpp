@@ -36,24 +36,24 @@ TEST(SurvivalForm, AJoinedPlayerGetsTheFormWithArmorSlotsAndHotbar) {
 
 TEST(SurvivalForm, FollowsEveryArmorChange) {
     auto w = screens_world();
-    w->run("join alice\nstep 1.5\ngive alice gearmail:helmet_steel\ngive alice gearmail:boots_wood\n"
+    w->run("join alice\nstep 1.5\ngive alice gearmail:armor_helmet_steel\ngive alice gearmail:armor_boots_wood\n"
            "invmove alice current_player main 1 detached:alice_armor armor 2\n"
            "invmove alice current_player main 2 detached:alice_armor armor 6");
     EXPECT_EQ(invform(*w, "alice"), HEAD +
-                                        "image[1.5,0;2,4;crafting_player2d.png^gearmail_helmet_steel_preview.png"
-                                        "^gearmail_boots_wood_preview.png]" +
+                                        "image[1.5,0;2,4;crafting_player2d.png^gearmail_armor_helmet_steel_preview.png"
+                                        "^gearmail_armor_boots_wood_preview.png]" +
                                         SLOTS + TAIL)
         << "a piece in the sixth slot counts but has no slot in the form";
     w->run("invmove alice detached:alice_armor armor 2 current_player main 1");
-    EXPECT_EQ(invform(*w, "alice"), HEAD + "image[1.5,0;2,4;crafting_player2d.png^gearmail_boots_wood_preview.png]" + SLOTS + TAIL);
+    EXPECT_EQ(invform(*w, "alice"), HEAD + "image[1.5,0;2,4;crafting_player2d.png^gearmail_armor_boots_wood_preview.png]" + SLOTS + TAIL);
 }
 
 TEST(SurvivalForm, TheArmorHookIsInstalledEvenWhenTheFirstPlayerLeftAtOnce) {
     auto w = screens_world();
-    w->run("join alice\nleave alice\nstep 0.6\njoin bob\nstep 1.5\ngive bob gearmail:helmet_wood\n"
+    w->run("join alice\nleave alice\nstep 0.6\njoin bob\nstep 1.5\ngive bob gearmail:armor_helmet_wood\n"
            "invmove bob current_player main 1 detached:bob_armor armor 2");
     std::string form = invform(*w, "bob");
-    EXPECT_NE(form.find("crafting_player2d.png^gearmail_helmet_wood_preview.png]"), std::string::npos) << form;
+    EXPECT_NE(form.find("crafting_player2d.png^gearmail_armor_helmet_wood_preview.png]"), std::string::npos) << form;
 }
 
 TEST(SurvivalForm, WithoutArmorThePlainPictureAndNoArmorSlots) {
