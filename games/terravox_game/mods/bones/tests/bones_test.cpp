@@ -40,3 +40,30 @@ TEST(Bones, OnlyTakenFromAndDugWhenEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bones, ADeathLeavesTheMainListAndGridInAChestOfTheDead) {
+    tv::testing::TestWorld w(terravox::catalogue(), {"default", "bones"});
+    ASSERT_TRUE(w.started());
+    w.run("load 0 0 0\nset 5 -1 5 default:stone\nset 7 -1 7 default:stone\nset 7 0 7 default:stone\njoin ann\n"
+          "give ann default:dirt 3\ngive ann default:cobble 2\ninvmove ann current_player main 2 current_player craft 5 1\n"
+          "tp ann 5 0 5\nhurt ann 100");
+    auto meta = w.run("meta 5 0 5");
+    EXPECT_TRUE(contains(meta, "meta 5 0 5 owner=ann"));
+    EXPECT_TRUE(contains(meta, "inv 5 0 5 main 1 default:dirt 3"));
+    EXPECT_TRUE(contains(meta, "inv 5 0 5 main 2 default:cobble 2"));
+    EXPECT_TRUE(w.run("pinv ann main").empty());
+    EXPECT_TRUE(w.run("pinv ann craft").empty());
+
+    // Where no chest can stand, the items lie at the spot.
+    w.run("give ann default:dirt 4\ntp ann 7 0 7\nhurt ann 100");
+    EXPECT_EQ(w.server().get_node({7, 0, 7}).name, "default:stone");
+    int items = 0;
+    for (tv::Object* o : w.server().objects_inside_radius({7, 0, 7}, 1.5))
+        if (o->as_entity()) ++items;
+    EXPECT_EQ(items, 1);
+    EXPECT_TRUE(w.run("pinv ann main").empty());
+}
+
+}  // namespace
