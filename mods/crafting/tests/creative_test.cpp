@@ -237,9 +237,9 @@ TEST(CreativeInventory, DiggingAndPlacing) {
     EXPECT_TRUE(contains(main, "pinv alice main 2 default:cobble"));
     EXPECT_EQ(main.size(), 2u) << "one of each kind";
 
-    w->run("give alice default:wood 5\nwield alice 3");
+    w->run("give alice default:wood 5\nwield alice 3\nset 2 -1 2 default:stone");
     auto out = w->run("place alice 2 -1 2 +y");
-    EXPECT_TRUE(contains(out, "placed alice 2 -1 2 default:wood")) << ::testing::PrintToString(out);
+    EXPECT_TRUE(contains(out, "placed alice 2 0 2 default:wood")) << ::testing::PrintToString(out);
     EXPECT_TRUE(contains(w->run("pinv alice main"), "pinv alice main 3 default:wood 5"));
 
     // An engine dig with no digger gives nothing to anyone.
@@ -260,10 +260,9 @@ TEST(CreativeInventory, ClosingFormsThrowsNothing) {
 TEST(CreativeInventory, SurvivalPlayersGetNoneOfIt) {
     auto w = creative_world(false);
     EXPECT_EQ(w->server().get_detached_inventory("creative"), nullptr);
-    w->run("set 2 0 2 default:dirt\ndig alice 2 0 2\ndig alice 2 0 2");
-    w->run("give alice default:wood 5\nwield alice 2");
-    w->run("place alice 2 -1 2 +y");
-    EXPECT_TRUE(contains(w->run("pinv alice main"), "pinv alice main 2 default:wood 4"));
+    auto out = w->run("set 2 0 2 default:dirt\ndig alice 2 0 2\ndig alice 2 0 2\ngive alice default:wood 5\nwield alice 2\n"
+                      "set 2 -1 2 default:stone\nplace alice 2 -1 2 +y");
+    EXPECT_TRUE(contains(w->run("pinv alice main"), "pinv alice main 2 default:wood 4")) << ::testing::PrintToString(out);
 }
 
 }  // namespace
