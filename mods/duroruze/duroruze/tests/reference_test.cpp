@@ -92,7 +92,6 @@ struct Snapshot {
     std::vector<std::string> nodes;
     std::vector<std::string> queue;
     std::vector<bool> answers;
-    friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
 std::string action_text(const Action& a) {

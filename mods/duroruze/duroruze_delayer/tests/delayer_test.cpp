@@ -47,7 +47,8 @@ int steps_until(tv::testing::TestWorld& w, F pred, int max = 60) {
 TEST(Delayer, EachDelayHoldsTheEdgeThatLong) {
     // The output edge runs on the first step after the wait has passed.
     const std::pair<int, int> cases[] = {{1, 2}, {2, 4}, {3, 6}, {4, 11}};
-    for (auto [n, steps] : cases) {
+    for (const auto& c : cases) {
+        const int n = c.first, steps = c.second;  // lambdas below capture them
         SCOPED_TRACE(n);
         auto w = delay_line(n);
         w->run("punch sam " + pos_text(SW));

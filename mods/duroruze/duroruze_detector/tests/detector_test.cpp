@@ -111,14 +111,14 @@ TEST(NodeDetector, PlacedItFacesThePlacer) {
     ASSERT_EQ(name_at(*w, {0, 1, 0}), NODE);
     auto logs = lines_since(*w, from, "log: action: real (6d) facedir: ");
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(tv::facedir_to_dir(param2_at(*w, {0, 1, 0})), Pos(0, -1, 0));
+    EXPECT_EQ(tv::facedir_to_dir(param2_at(*w, {0, 1, 0})), (Pos{0, -1, 0}));
     w->run("set 0 2 0 default:dirt\nstep 5.2");
     EXPECT_EQ(name_at(*w, {0, 1, 0}), NODE_ON);
     // From the side (+x): it watches the +x neighbour.
     sam->set_pos({3, 0.5, 2});
     w->run("place sam 0 0 2 +y");
     ASSERT_EQ(name_at(*w, {0, 1, 2}), NODE);
-    EXPECT_EQ(tv::facedir_to_dir(param2_at(*w, {0, 1, 2})), Pos(-1, 0, 0));
+    EXPECT_EQ(tv::facedir_to_dir(param2_at(*w, {0, 1, 2})), (Pos{-1, 0, 0}));
     w->run("set 1 1 2 default:dirt\nstep 1.1");
     EXPECT_EQ(name_at(*w, {0, 1, 2}), NODE_ON);
 }

@@ -59,8 +59,8 @@ TEST(InsulatedWire, StateBytesOneAndThreeRunAlongZ) {
         const auto& rules = sparvel::conductor_get_rules(w->server(), tv::Node(duroruze_insulated::OFF, uint8_t(p2)));
         ASSERT_EQ(rules.rules.size(), 2u);
         bool along_z = p2 == 1 || p2 == 3;
-        EXPECT_EQ(rules.rules[0].pos(), along_z ? Pos(0, 0, 1) : Pos(1, 0, 0));
-        EXPECT_EQ(rules.rules[1].pos(), along_z ? Pos(0, 0, -1) : Pos(-1, 0, 0));
+        EXPECT_EQ(rules.rules[0].pos(), along_z ? (Pos{0, 0, 1}) : (Pos{1, 0, 0}));
+        EXPECT_EQ(rules.rules[1].pos(), along_z ? (Pos{0, 0, -1}) : (Pos{-1, 0, 0}));
     }
     // Through the network: a z-running wire passes a signal from z - 1 to z + 1 only.
     w->run("set 0 1 -1 " + SWITCH + "\nset 0 1 0 " + duroruze_insulated::OFF + " 1\nset 1 1 0 " + LAMP + "\nset 0 1 1 " + LAMP);

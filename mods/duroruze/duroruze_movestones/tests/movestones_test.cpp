@@ -52,13 +52,13 @@ TEST(Movestone, DirectionFromTheFirstPoweredSide) {
     auto& s = w->server();
     EXPECT_FALSE(sparvel::get_movestone_direction(s, {0, 1, 0})) << "an unpowered wire gives none";
     w->run("set 0 1 -1 duroruze_switch:sparvel_switch_on");
-    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), Pos(1, 0, 0));
+    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), (Pos{1, 0, 0}));
     w->run("swap 1 1 0 duroruze:wire_00000000_on");
-    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), Pos(0, 0, -1)) << "x + 1 is looked at first";
+    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), (Pos{0, 0, -1})) << "x + 1 is looked at first";
     w->run("remove 1 1 0\nremove 0 1 -1\nset -1 1 0 duroruze:wire_00000000_on");
-    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), Pos(0, 0, 1));
+    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), (Pos{0, 0, 1}));
     w->run("remove -1 1 0\nset 0 1 1 duroruze:wire_00000000_on");
-    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), Pos(-1, 0, 0));
+    EXPECT_EQ(sparvel::get_movestone_direction(s, {0, 1, 0}), (Pos{-1, 0, 0}));
 }
 
 TEST(Movestone, PushesTheRowAheadAndStopsAtAStopper) {

@@ -35,8 +35,8 @@ TEST(NodeMovers, PushesUpToTheLimit) {
     auto r = sparvel::mvps_push(s, {-14, 1, 0}, EAST, 100);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->stack.size(), 100u);
-    EXPECT_EQ(r->stack.front().pos, Pos(-13, 1, 0));
-    EXPECT_EQ(r->oldstack.front().pos, Pos(-14, 1, 0));
+    EXPECT_EQ(r->stack.front().pos, (Pos{-13, 1, 0}));
+    EXPECT_EQ(r->oldstack.front().pos, (Pos{-14, 1, 0}));
     EXPECT_EQ(name_at(*w, {-14, 1, 0}), "air");
     EXPECT_EQ(name_at(*w, {86, 1, 0}), "default:stone");
     w->run("set -14 1 0 default:stone");
@@ -174,7 +174,7 @@ TEST(NodeMovers, SinglePull) {
     w->run("set 2 1 0 default:chest");
     s.get_meta({2, 1, 0}).set_string("infotext", "pulled");
     auto [from, to] = sparvel::mvps_pull_single(s, {1, 1, 0}, EAST);
-    EXPECT_EQ(from.pos, Pos(2, 1, 0));
+    EXPECT_EQ(from.pos, (Pos{2, 1, 0}));
     EXPECT_EQ(from.node.name, "air");
     EXPECT_EQ(to.node.name, "default:chest");
     EXPECT_EQ(name_at(*w, {1, 1, 0}), "default:chest");
