@@ -202,3 +202,24 @@ TEST(WorldGeneration, AWalkFromSpawnMeetsSeveralBiomesTreesAndPlants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnderseaSand, OnlyInDeepSandAndDugAsSand) {
+    auto w = v7_world({{"seed", "7"}});
+    w->run("emerge -192 -112 -192 207 47 207");
+    auto& s = w->server();
+    auto sandy = s.find_nodes_in_area({-192, -112, -192}, {207, 47, 207}, {"wildrove:sandy"});
+    ASSERT_FALSE(sandy.empty()) << "the sea floor of this seed has deep sand";
+    for (Pos p : sandy) {
+        EXPECT_GE(p.y, -100);
+        EXPECT_LE(p.y, -14);
+    }
+    EXPECT_FALSE(s.find_nodes_in_area({-192, -13, -192}, {207, 47, 207}, {"default:sand"}).empty());
+    w->run("join ann\ntp ann " + std::to_string(sandy[0].x) + " " + std::to_string(sandy[0].y + 1) + " " +
+           std::to_string(sandy[0].z) + "\ndig ann " + std::to_string(sandy[0].x) + " " + std::to_string(sandy[0].y) +
+           " " + std::to_string(sandy[0].z));
+    EXPECT_TRUE(contains(w->run("pinv ann main"), "pinv ann main 1 default:sand"));
+}
+
+}  // namespace
