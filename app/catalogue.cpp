@@ -41,6 +41,7 @@
 #include "worlds/world/worldmods/terrakiln/init.h"
 #include "mods/nokt/init.h"
 #include "mods/nokt2/init.h"
+#include "mods/herdkin/init.h"
 #include "mods/wildrove/init.h"
 #include "mods/packbar/init.h"
 #include "mods/creative/init.h"
@@ -93,6 +94,7 @@ std::vector<tv::PackageDef> catalogue() {
         terrakiln::package(),
         nokt::package(),
         nokt2::package(),
+        herdkin::package(),
         wildrove::package(),
         packbar::package(),
         creative::package(),

@@ -128,6 +128,20 @@ Entity* Server::add_item(Vec3 p, const ItemStack& item, Vec3 velocity) {
     return e;
 }
 
+bool Server::attach_object(Object& child, Object& parent, std::string bone, Vec3 position, Vec3 rotation) {
+    if (&child == &parent || child.removed() || parent.removed()) return false;
+    for (Object* up = &parent; up && up->attachment().parent_id != 0;) {
+        if (up->attachment().parent_id == child.id()) return false;
+        up = get_object(up->attachment().parent_id);
+    }
+    child.set_attach(parent.id(), std::move(bone), position, rotation);
+    child.set_pos(parent.pos() + position * 0.1);
+    child.set_velocity(parent.velocity());
+    return true;
+}
+
+void Server::detach_object(Object& child) { child.set_detach(); }
+
 void Server::remove_object(int id) {
     Object* obj = get_object(id);
     if (!obj || obj->is_player()) return;  // players leave, they are not removed

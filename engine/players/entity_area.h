@@ -16,6 +16,8 @@
 // unloaded space ("ignore") stops them too, and an entity without physics that would
 // leave the loaded map stays where it was: out there it could not be stored. Objects do
 // not collide with each other. Steps are cut so no move is longer than 0.45 of a node.
+// An object with a stepheight that stands on something climbs, when a sideways move is
+// blocked, onto a top face at most that high above its feet (room above permitting).
 // on_ground is set when a downward move was stopped. Packages set acceleration
 // themselves; the engine's item and falling node fall by the setting "movement_gravity"
 // (default 9.81).

@@ -14,6 +14,9 @@ bool node_blocks_movement(Server& s, Pos p) {
 namespace {
 
 constexpr double EPS = 1e-6;
+// A box whose bottom lies this little below a top face stands on it: it is not stopped
+// sideways by that layer, and a downward move rests on it.
+constexpr double SINK = 0.05;
 
 double coord(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 void set_coord(Vec3& v, int axis, double value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
@@ -39,6 +42,16 @@ bool move_axis(Server& s, Vec3& pos, const Box& box, int axis, double delta) {
     if (delta == 0) return true;
     double lo[3], hi[3];
     for (int a = 0; a < 3; ++a) { lo[a] = coord(pos, a) + box[a]; hi[a] = coord(pos, a) + box[a + 3]; }
+    if (axis != 1) lo[1] = std::max(lo[1], std::floor(lo[1] + 0.5 + SINK) - 0.5);
+    else if (delta < 0) {
+        for (int layer = cell_lo(lo[1] + SINK) - 1; layer + 0.5 > lo[1] + delta + EPS; --layer)
+            if (layer_blocks(s, axis, layer, lo, hi)) {
+                set_coord(pos, axis, std::min(coord(pos, axis), std::max(layer + 0.5 - box[axis], coord(pos, axis) + delta)));
+                return false;
+            }
+        set_coord(pos, axis, coord(pos, axis) + delta);
+        return true;
+    }
     if (delta > 0) {
         // Layers the leading face enters, nearest first.
         for (int layer = cell_hi(hi[axis]) + 1; layer - 0.5 < hi[axis] + delta - EPS; ++layer)
@@ -55,6 +68,28 @@ bool move_axis(Server& s, Vec3& pos, const Box& box, int axis, double delta) {
     }
     set_coord(pos, axis, coord(pos, axis) + delta);
     return true;
+}
+
+// A sideways move blocked at the feet climbs what is at most `step` high, when the object
+// stands on something and has room above: the box rises onto the next top face and moves.
+bool step_up(Server& s, Vec3& pos, const Box& box, int axis, double d, double step, bool on_ground) {
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) { lo[a] = coord(pos, a) + box[a]; hi[a] = coord(pos, a) + box[a + 3]; }
+    Vec3 plain = pos;
+    if (move_axis(s, plain, box, axis, d)) return false;  // not blocked: the plain move does it
+    bool supported = on_ground || layer_blocks(s, 1, cell_lo(lo[1]), lo, hi);
+    if (!supported) return false;
+    double bottom = lo[1];
+    for (double top = std::floor(bottom + 0.5 + EPS) + 0.5; top - bottom <= step + EPS; top += 1) {
+        Vec3 up = pos;
+        if (!move_axis(s, up, box, 1, top - bottom)) return false;  // no room above
+        Vec3 across = up;
+        if (move_axis(s, across, box, axis, d)) {
+            pos = across;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -79,10 +114,13 @@ void move_object(Server& s, Object& obj, double dtime) {
     int parts = std::max(1, int(std::ceil(longest / 0.45)));
     Vec3 part = total * (1.0 / parts);
     bool ground = false;
+    const double step = obj.properties().stepheight;
     for (int i = 0; i < parts; ++i) {
         const int order[3] = {1, 0, 2};
         for (int axis : order) {
             double d = coord(part, axis);
+            if (axis != 1 && step > 0 && d != 0 && v.y <= 0 && step_up(s, pos, box, axis, d, step, obj.on_ground))
+                continue;
             if (!move_axis(s, pos, box, axis, d)) {
                 if (axis == 1 && d < 0) ground = true;
                 set_coord(v, axis, 0);

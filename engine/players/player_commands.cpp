@@ -80,6 +80,15 @@ bool parse_pointed(const Args& a, size_t at, bool face_needed, PointedThing* pt,
 
 std::string degrees(double radians) { return format_number(radians * 180.0 / std::numbers::pi); }
 
+// " attached=ID(NAME)" for a player attached to an object, else nothing.
+std::string attached_text(Server& s, const Player& p) {
+    int id = p.attachment().parent_id;
+    Object* parent = id ? s.get_object(id) : nullptr;
+    if (!parent) return "";
+    Entity* e = parent->as_entity();
+    return " attached=" + std::to_string(id) + "(" + (e ? e->name() : parent->player_name()) + ")";
+}
+
 std::string groups_text(const Groups& g) {
     std::string out;
     for (auto& [k, v] : g) out += (out.empty() ? "" : ",") + k + ":" + std::to_string(v);
@@ -392,7 +401,7 @@ const CommandDef commands[] = {
                 " breath=" + std::to_string(p->breath()) + " armor=" + groups_text(p->armor_groups()) +
                 " physics=speed:" + format_number(ph.speed) + ",jump:" + format_number(ph.jump) +
                 ",gravity:" + format_number(ph.gravity) + " wield=" + std::to_string(p->wield_index()) +
-                " yaw=" + degrees(p->look_yaw()) + " pitch=" + degrees(p->look_pitch()));
+                " yaw=" + degrees(p->look_yaw()) + " pitch=" + degrees(p->look_pitch()) + attached_text(c.server(), *p));
         c.reply("invform " + a[0] + " " + form_line(p->inventory_formspec()));
         return true;
     }},

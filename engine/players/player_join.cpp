@@ -246,6 +246,10 @@ bool leave_player(Server& s, const std::string& name, bool save_now) {
     form_area(s).shown.erase(name);
     area.last_punch.erase(name);
     area.players.erase(name);
+    // What rode on the player gets off; a player riding something simply leaves it.
+    for (auto& [id, obj] : area.objects)
+        if (obj->attachment().parent_id == p->id()) obj->set_detach();
+    p->set_detach();
     p->mark_removed();
     area.objects.erase(p->id());
     if (save_now) save_point(s);

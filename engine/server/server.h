@@ -270,6 +270,12 @@ public:
     // A dropped item as an object ("__builtin:item").
     Entity* add_item(Vec3 p, const ItemStack& item, Vec3 velocity = {});
     void remove_object(int id);
+    // Attaches child to parent (a rider to a horse): each step it moves to the parent's
+    // position plus `position` in tenths of a node. Refused for the object itself, removed
+    // objects and loops (a parent attached to the child, directly or further up). The
+    // attachment ends when either goes away (a leaving player, a removed or unloaded entity).
+    bool attach_object(Object& child, Object& parent, std::string bone, Vec3 position, Vec3 rotation);
+    void detach_object(Object& child);
     // Damage through armor groups; never below 0.
     int punch_object(Object& target, Object* puncher, double time_from_last_punch, const ToolCapabilities& caps, Vec3 dir);
     void rightclick_object(Object& target, Object* clicker);
