@@ -1,4 +1,5 @@
 #include "engine/testing/test_world.h"
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -76,6 +77,17 @@ PackageDef test_package(std::string name, std::function<void(Server&)> init, std
     p.init = std::move(init);
     p.depends = std::move(depends);
     return p;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
 }
 
 }  // namespace tv::testing

@@ -33,6 +33,11 @@ private:
     bool started_ = false;
 };
 
+// Whether the lines hold exactly this line.
+bool contains(const std::vector<std::string>& lines, const std::string& line);
+// The lines that start with prefix.
+std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& prefix);
+
 // A package made in a test: a name and an init.
 PackageDef test_package(std::string name, std::function<void(Server&)> init, std::vector<std::string> depends = {});
 

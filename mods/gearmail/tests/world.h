@@ -58,16 +58,9 @@ inline std::unique_ptr<tv::testing::TestWorld> armor_world(std::vector<TestPiece
     return w;
 }
 
-inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+using tv::testing::contains;
 
-inline std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-        if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-}
+using tv::testing::starting;
 
 // The `player NAME` line's part after "armor=" up to the next blank, and likewise physics.
 inline std::string player_field(tv::testing::TestWorld& w, const std::string& name, const std::string& key) {

@@ -22,17 +22,9 @@ inline std::unique_ptr<tv::testing::TestWorld> base_world(std::vector<std::strin
     return w;
 }
 
-inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+using tv::testing::contains;
 
-// Lines that start with `prefix`.
-inline std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-        if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-}
+using tv::testing::starting;
 
 }  // namespace default_test
 
