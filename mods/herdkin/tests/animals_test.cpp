@@ -86,11 +86,11 @@ TEST(Animals, SheepHandsAndWorlds) {
         click(*w, sheep);
         EXPECT_EQ(sheep->flag("tamed"), c.tamed) << c.what;
         EXPECT_EQ(sheep->flag("naked"), c.naked) << c.what;
-        if (!c.full_main) EXPECT_EQ(alice(*w).wielded_item().count, c.hand_count) << c.what;
+        if (!c.full_main) { EXPECT_EQ(alice(*w).wielded_item().count, c.hand_count) << c.what; }
         int wool = count_in_main(*w, "wool:white") + dropped(*w, "wool:white");
         EXPECT_EQ(wool > 0, c.wool_given) << c.what;
-        if (c.full_main) EXPECT_EQ(count_in_main(*w, "wool:white"), 0) << c.what;
-        if (c.naked) EXPECT_EQ(sheep->object->properties().mesh, "mobs_sheep_shaved.x") << c.what;
+        if (c.full_main) { EXPECT_EQ(count_in_main(*w, "wool:white"), 0) << c.what; }
+        if (c.naked) { EXPECT_EQ(sheep->object->properties().mesh, "mobs_sheep_shaved.x") << c.what; }
     }
 }
 
