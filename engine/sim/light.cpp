@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include "engine/server/internals.h"
 #include "engine/sim/light_area.h"
@@ -43,6 +44,16 @@ int get_light(const MapNode& n, int bank) { return bank == DAY ? n.param1 & 0x0f
 void set_light(MapNode& n, int bank, int v) {
     n.param1 = bank == DAY ? uint8_t((n.param1 & 0xf0) | v) : uint8_t((n.param1 & 0x0f) | (v << 4));
 }
+
+// Sixteen light or kind bytes at once, in the compiler's own vectors.
+typedef uint8_t V16 __attribute__((vector_size(16)));
+V16 load(const uint8_t* p) {
+    V16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store(uint8_t* p, V16 v) { std::memcpy(p, &v, sizeof v); }
+V16 splat(int v) { return V16{} + uint8_t(v); }
 
 // One update: raw access to the loaded blocks; light writes do not make a block dirty
 // (light is lit afresh whenever a block loads).
@@ -195,6 +206,68 @@ public:
         }
     }
 
+    // Sunlight of a box lit from open sky: straight down each column while the nodes let
+    // the sun through, a layer at a time; then every node beside a sunlit one that holds
+    // less takes 14, and sunlit nodes on the box's faces give to the loaded map beyond.
+    // Done row by row rather than node by node: most of a fresh chunk is open air or
+    // solid ground, where the spread would change nothing.
+    void sun_box(Box& box, const std::vector<uint8_t>& sky) {
+        uint8_t* L = box.light.data();
+        const uint8_t* K = box.kind.data();
+        const int nx = box.nx;  // whole blocks: a multiple of the vector width
+        static_assert(BLOCK_SIZE % 16 == 0);
+        std::vector<uint8_t> sun(static_cast<size_t>(nx));
+        const V16 one = splat(1), sunlit = splat(LIGHT_SUN);
+        for (int z = 0; z < box.nz; ++z) {
+            std::copy_n(&sky[size_t(z) * nx], nx, sun.data());
+            for (int y = box.ny - 1; y >= 0; --y) {
+                int i0 = ((z + 1) * box.py + (y + 1)) * box.px + 1;
+                for (int x = 0; x < nx; x += 16) {
+                    V16 s = load(&sun[size_t(x)]) & (load(K + i0 + x) >> 5) & one;
+                    store(&sun[size_t(x)], s);
+                    // A source is at most 14: or-ing 15 in is the sun's light.
+                    store(L + i0 + x, load(L + i0 + x) | ((V16{} - s) & sunlit));
+                }
+            }
+        }
+        auto& ib = cell_buckets_[LIGHT_SUN - 1];
+        const int sy = box.sy, sz = box.sz;
+        const V16 passes = splat(K_PASSES), lower = splat(LIGHT_SUN - 1);
+        for (int z = 0; z < box.nz; ++z)
+            for (int y = 0; y < box.ny; ++y) {
+                int i0 = ((z + 1) * box.py + (y + 1)) * box.px + 1;
+                for (int x = 0; x < nx; x += 16) {
+                    const uint8_t* l = L + i0 + x;
+                    V16 beside = (load(l - 1) == sunlit) | (load(l + 1) == sunlit) | (load(l - sy) == sunlit) |
+                                 (load(l + sy) == sunlit) | (load(l - sz) == sunlit) | (load(l + sz) == sunlit);
+                    V16 g = beside & ((load(K + i0 + x) & passes) != 0) & (load(l) < lower);
+                    uint64_t w[2];
+                    std::memcpy(w, &g, sizeof w);
+                    if (!(w[0] | w[1])) continue;
+                    for (int e = 0; e < 16; ++e)
+                        if (g[e]) {
+                            L[i0 + x + e] = uint8_t(LIGHT_SUN - 1);
+                            ib.push_back(i0 + x + e);
+                        }
+                }
+            }
+        // Up is skipped: a sunlit top node has unloaded space above it.
+        auto face = [&](int i, int d) {
+            int j = i + box.step[size_t(d)];
+            if (L[i] == LIGHT_SUN && (K[j] & K_OUT)) raise_outside(box.pos(j), SIX[size_t(d)], LIGHT_SUN, DAY);
+        };
+        for (int z = 0; z < box.nz; ++z)
+            for (int y = 0; y < box.ny; ++y) {
+                int i0 = ((z + 1) * box.py + (y + 1)) * box.px + 1;
+                face(i0, 2);
+                face(i0 + nx - 1, 3);
+                if (y == 0)
+                    for (int x = 0; x < nx; ++x) face(i0 + x, 0);
+                if (z == 0 || z == box.nz - 1)
+                    for (int x = 0; x < nx; ++x) face(i0 + x, z == 0 ? 4 : 5);
+            }
+    }
+
     // relight() for a box whose cells are all dark: the dark list and buckets hold the map
     // beyond it; `sky` marks the top-layer columns under unloaded space.
     void relight_box(Box& box, int bank, const std::vector<uint8_t>& sky, bool any_source) {
@@ -232,23 +305,7 @@ public:
                 }
             }
         };
-        if (bank == DAY) {
-            // Straight down from open sky, as the spread at 15 would go; then each lit
-            // column spreads sideways at once rather than through the bucket.
-            auto column = [&](int z, int x) { return ((z + 1) * box.py + box.ny) * box.px + x + 1; };
-            for (int pass = 0; pass < 2; ++pass)
-                for (int z = 0; z < box.nz; ++z)
-                    for (int x = 0; x < box.nx; ++x) {
-                        if (!sky[size_t(z) * box.nx + x]) continue;
-                        int i = column(z, x);
-                        for (int y = box.ny - 1; y >= 0 && (K[i] & K_SUN); --y, i -= box.sy) {
-                            if (pass == 0) { L[i] = LIGHT_SUN; continue; }
-                            // Up is the column (or unloaded sky), down the column while it lasts.
-                            bool more = y > 0 && (K[i - box.sy] & K_SUN);
-                            spread_cell(i, LIGHT_SUN, 2u | (more ? 1u : 0u));
-                        }
-                    }
-        }
+        if (bank == DAY) sun_box(box, sky);
         for (int level = LIGHT_SUN; level > 1; --level) {
             auto& cells = ib[level];
             auto& poses = buckets_[level];
@@ -397,9 +454,6 @@ bool light_fresh_box(Server& s, Pos a, Pos b) {
             for (int x = a.x; x <= b.x; ++x) {
                 MapBlock* m = s.map().get_block({x, y, z});
                 if (!m) return false;
-                const MapBlock& cm = *m;
-                for (const MapNode& n : cm.nodes())
-                    if (n.param1) return false;
                 blocks.push_back(m);
             }
     LightPass pass(s);
@@ -421,7 +475,7 @@ bool light_fresh_box(Server& s, Pos a, Pos b) {
     for (size_t c = 0; c < packed.size(); ++c) packed[c] = LightPass::pack(pass.kind(content_t(c)));
     const uint8_t* table = packed.data();
     const size_t known = packed.size();
-    uint8_t all = 0;
+    uint8_t all = 0, lit = 0;
     for (MapBlock* m : blocks) {
         Pos o = block_origin(m->pos()) - box.minp;
         const MapBlock& cm = *m;
@@ -436,9 +490,11 @@ bool light_fresh_box(Server& s, Pos a, Pos b) {
                     uint8_t k = c < known ? table[c] : LightPass::pack(pass.kind(c));
                     out[x] = k;
                     all |= k;
+                    lit |= row[x].param1;
                 }
             }
     }
+    if (lit) return false;  // only blocks that hold no light yet; nothing is changed so far
     const bool any_source = (all & 0x0f) != 0;
     // Padding in blocks that are not loaded holds nothing to light: it is marked as a
     // node that stops light, so the spread never looks there.

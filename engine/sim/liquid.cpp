@@ -151,6 +151,15 @@ void queue_liquid_change(Server& s, Pos p) {
 void queue_block_liquids(Server& s, const MapBlock& block) {
     LiquidArea& area = liquid_area(s);
     const Registry& reg = s.registry();
+    // Most blocks hold no liquid at all: one pass over the ids tells.
+    if (reg.frozen()) {
+        is_liquid_id(s, CONTENT_AIR);
+        const uint8_t* ids = area.liquid_ids.data();
+        const size_t known = area.liquid_ids.size();
+        uint8_t any = 0;
+        for (const MapNode& n : block.nodes()) any |= n.content < known ? ids[n.content] : uint8_t(1);
+        if (!any) return;
+    }
     // What each content id is, looked up once per block: the definitions hold it as strings.
     enum : uint8_t { UNSEEN, OTHER, OPEN, SOURCE, FLOWING };
     std::vector<uint8_t> kind(reg.content_count() + 1, UNSEEN);

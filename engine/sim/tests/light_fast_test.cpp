@@ -135,6 +135,7 @@ TEST(LightFast, LightsFreshBlocksAsRelightBlocksDoes) {
         {"terrain chunk on sunlit leaves", terrain, 14, {0, 0, 0}, {4, 4, 4}, {-DY}, "wt:leaves"},
         {"terrain chunk under lit air", terrain, 15, {0, 0, 0}, {4, 4, 4}, {DY}, "air"},
         {"terrain chunk between air on both sides", terrain, 16, {0, 0, 0}, {4, 4, 4}, {-DX, DX}, "air"},
+        {"terrain chunk between air before and behind", terrain, 17, {0, 0, 0}, {4, 4, 4}, {-DZ, DZ}, "air"},
     };
     for (const Scene& sc : scenes) {
         SceneWorld ref, fast;
