@@ -28,6 +28,14 @@ void place_ore(const CompiledOre& ore, ChunkBuffer& buf, PseudoRandom& rng) {
     for (int64_t n = 0; n < clusters; ++n) {
         Pos c{int(rng.next(buf.minp.x, buf.maxp.x - size + 1)), int(rng.next(y_min, std::max(y_min, y_max - size + 1))),
               int(rng.next(buf.minp.z, buf.maxp.z - size + 1))};
+        // The cluster's rows lie far apart in the chunk: fetching them all at once overlaps
+        // their cache misses, which otherwise dominate small clusters.
+        for (int dz = 0; dz < size; ++dz)
+            for (int dy = 0; dy < size && c.y + dy <= buf.maxp.y; ++dy) {
+                const MapNode* row = &buf.nodes[buf.index({c.x, c.y + dy, c.z + dz})];
+                __builtin_prefetch(row);
+                __builtin_prefetch(row + size - 1);
+            }
         double centre = (size - 1) / 2.0, radius = size / 2.0;
         for (int dz = 0; dz < size; ++dz)
             for (int dy = 0; dy < size; ++dy)
