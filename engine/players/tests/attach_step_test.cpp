@@ -64,7 +64,7 @@ TEST_F(AttachWorld, AStepheightClimbsLowStepsOnly) {
             s().step(0.1);
         }
         EXPECT_EQ(e->pos().x > 4, c.climbs) << c.stepheight << " " << c.wall_height;
-        if (c.climbs) EXPECT_NEAR(e->pos().y, 1.75, 1e-6);
+        if (c.climbs) { EXPECT_NEAR(e->pos().y, 1.75, 1e-6); }
     }
 }
 
