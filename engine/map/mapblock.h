@@ -60,6 +60,10 @@ public:
 
     bool dirty = false;        // changed since last save
     bool generated = true;     // false while the map generator is still filling it
+    // Loaded or generated for a player (not by the console or a package): unloaded once no
+    // player was near it for server_unload_unused_data_timeout. last_near: the uptime then.
+    bool for_players = false;
+    double last_near = 0;
     double last_used = 0;      // game time of the last access
 
 private:

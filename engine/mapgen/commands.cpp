@@ -53,7 +53,11 @@ void add_mapgen_commands(Console& console) {
         long loaded = 0;
         for (int z = lo.z; z <= hi.z; ++z)
             for (int y = lo.y; y <= hi.y; ++y)
-                for (int x = lo.x; x <= hi.x; ++x) loaded += s.map().get_block({x, y, z}) != nullptr;
+                for (int x = lo.x; x <= hi.x; ++x)
+                    if (MapBlock* b = s.map().get_block({x, y, z})) {
+                        b->for_players = false;  // the console's: kept until it unloads them
+                        ++loaded;
+                    }
         c.reply("emerged " + std::to_string(loaded) + " of " + std::to_string(long(count)) + " blocks");
         return true;
     });

@@ -58,7 +58,7 @@ void insert_blocks(Server& server, ChunkBuffer& buf, Pos chunk) {
             }
         block->dirty = true;
         block->generated = true;
-        server.map().insert_block(std::move(block));
+        block_arrived(server, server.map().insert_block(std::move(block)));
     }
 }
 

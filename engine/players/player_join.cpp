@@ -186,6 +186,7 @@ bool player_exists(Server& s, const std::string& name) {
 void load_around(Server& s, Vec3 pos) {
     if (!within_map_edge(pos)) return;
     Pos c = round_to_node(pos);
+    PlayerLoadScope scope(s);  // these blocks go again once no player is near
     s.load_area(c - Pos{BLOCK_SIZE, BLOCK_SIZE, BLOCK_SIZE}, c + Pos{BLOCK_SIZE, BLOCK_SIZE, BLOCK_SIZE});
 }
 

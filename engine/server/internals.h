@@ -53,6 +53,8 @@ struct Server::Internals {
     double save_timer = 0;           // seconds since the last periodic save of dirty blocks
     bool started = false;            // start() got past storage_open: shutdown must close it
     std::set<std::string> bad_settings_logged;   // "key=value" already reported
+    int loading_for_players = 0;     // > 0: blocks loaded or generated now are for players
+    double unload_timer = 0;         // seconds since the last look for unused blocks
     Internals();
     ~Internals();
 };
@@ -112,6 +114,19 @@ void liquids_step(Server&, double dtime);
 }  // namespace tv
 
 namespace tv {
+// engine/server: while one lives, the blocks loaded or generated are for players (see
+// MapBlock::for_players).
+struct PlayerLoadScope {
+    Server& s;
+    explicit PlayerLoadScope(Server& server) : s(server) { ++s.in->loading_for_players; }
+    ~PlayerLoadScope() { --s.in->loading_for_players; }
+};
+// Marks a block just loaded or generated (for players or not).
+void block_arrived(Server&, MapBlock&);
+// Saves and unloads the blocks loaded for players that no player was near for the
+// timeout; runs once a second of the step.
+void unload_unused_blocks(Server&, double dtime);
+
 // engine/server: one save point. Every dirty loaded block, every connected player (with
 // `extra` records, which win over those of the same name), the players who left unsaved
 // and the generator's pending writes go in one transaction over both databases; then the

@@ -78,7 +78,11 @@ void add_map_commands(Console& console) {
         if (!parse_pos(a, 0, &p, err)) return false;
         if (!within_map_edge(to_vec(p)))
             return *err = pos_to_string(p) + " is beyond the world's edge (" + std::to_string(MAP_EDGE) + " each way)", false;
-        if (c.server().load_block(p)) return true;
+        if (c.server().load_block(p)) {
+            // What the console loads stays until it unloads it.
+            if (MapBlock* b = c.server().map().get_block_of(p)) b->for_players = false;
+            return true;
+        }
         return *err = "nothing is stored or generated for the block at " + pos_to_string(p), false;
     });
     console.add_command("unload", "unload X Y Z", [](Console& c, const std::vector<std::string>& a, std::string* err) {

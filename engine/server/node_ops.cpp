@@ -83,6 +83,7 @@ bool Server::load_block(Pos nodepos) {
     if (auto block = storage_load_block(*this, bp)) {
         MapBlock& b = map_.insert_block(std::move(block));
         b.dirty = false;
+        block_arrived(*this, b);
         light_block_loaded(*this, b);
         entities_block_loaded(*this, b);
         return true;

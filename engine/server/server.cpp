@@ -11,6 +11,7 @@
 //   7. every server_map_save_interval seconds (default 5.3) the dirty blocks are saved.
 // Uptime (get_uptime) advances at the start of the step, so delayed calls and callbacks see
 // the time the step brings.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -239,6 +240,41 @@ void Server::step(double dtime) {
         in->save_timer = 0;
         save_dirty_blocks(*this);
     }
+    unload_unused_blocks(*this, dtime);
+}
+
+void block_arrived(Server& s, MapBlock& b) {
+    b.for_players = s.in->loading_for_players > 0;
+    b.last_near = s.get_uptime();
+}
+
+void unload_unused_blocks(Server& s, double dtime) {
+    s.in->unload_timer += dtime;
+    if (s.in->unload_timer + 1e-9 < 1.0) return;
+    s.in->unload_timer = 0;
+    double timeout = s.setting_number("server_unload_unused_data_timeout", 29, 0, 1e9);
+    // Near: within the rules' range of blocks, and never less than the blocks a player
+    // loads around itself.
+    int range = std::max(2, int(s.setting_number("active_block_range", 2, 0, 32)));
+    std::vector<Pos> near;
+    for (Player* p : s.connected_players()) near.push_back(block_of(round_to_node(p->pos())));
+    double now = s.get_uptime();
+    std::vector<MapBlock*> unused;
+    for (Pos bp : s.map().loaded_blocks()) {
+        MapBlock* b = s.map().get_block(bp);
+        if (!b->for_players) continue;
+        for (Pos c : near)
+            if (std::abs(bp.x - c.x) <= range && std::abs(bp.y - c.y) <= range && std::abs(bp.z - c.z) <= range) {
+                b->last_near = now;
+                break;
+            }
+        if (now - b->last_near + 1e-9 >= timeout) unused.push_back(b);
+    }
+    if (unused.empty()) return;
+    for (MapBlock* b : unused) entities_block_saving(s, *b, true);
+    // One save point for all of them: they may hold items a player's unsaved record lacks.
+    if (!save_point(s)) return;  // logged; they stay loaded and are tried again
+    for (MapBlock* b : unused) s.map().take_block(b->pos());
 }
 
 void Server::set_timeofday(double t) {

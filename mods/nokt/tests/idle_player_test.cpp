@@ -16,7 +16,9 @@ int creatures_within(tv::Server& s, tv::Vec3 p, double r) {
 }
 
 TEST(IdlePlayer, ADayAndANightOnADefaultWorld) {
-    tv::testing::TestWorld w{terravox::catalogue(), {}, {{"mg_name", "v7"}, {"seed", "12345"}}};
+    // The placed creature's block stays loaded although no player stays near it.
+    tv::testing::TestWorld w{terravox::catalogue(), {}, {{"mg_name", "v7"}, {"seed", "12345"},
+                                                         {"server_unload_unused_data_timeout", "1000000"}}};
     ASSERT_TRUE(w.started());
     tv::Server& s = w.server();
     w.run("join alice");
