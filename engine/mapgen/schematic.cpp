@@ -1,3 +1,4 @@
+#include <charconv>
 #include "engine/mapgen/schematic.h"
 
 #include <array>
@@ -187,9 +188,20 @@ Result<Schematic> parse_schematic_text(const std::string& text) {
             std::string ch, name;
             int prob = 255, param2 = 0;
             if (!(words >> ch >> name) || ch.size() != 1) return fail("key needs a character and a node name");
-            if (words >> prob) words >> param2;
+            // Whole numbers or nothing: a word that is not one is an error, never a 0.
+            std::string num[3];
+            int count = 0;
+            while (count < 3 && words >> num[count]) ++count;
+            if (count == 3) return fail("too many words in a key line");
+            for (int i = 0; i < count; ++i) {
+                int* out = i == 0 ? &prob : &param2;
+                auto r = std::from_chars(num[i].data(), num[i].data() + num[i].size(), *out);
+                if (r.ec != std::errc() || r.ptr != num[i].data() + num[i].size())
+                    return fail("probability and param2 are 0..255");
+            }
             if (prob < 0 || prob > 255 || param2 < 0 || param2 > 255) return fail("probability and param2 are 0..255");
             if (!valid_name(name)) return fail("bad node name");
+            if (keys.count(ch[0])) return fail("key '" + ch + "' given twice");
             auto [it, added] = name_ids.emplace(name, uint16_t(s.names.size()));
             if (added) s.names.push_back(name);
             keys[ch[0]] = Key{it->second, uint8_t(prob), uint8_t(param2)};

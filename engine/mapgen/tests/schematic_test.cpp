@@ -123,6 +123,9 @@ TEST(SchematicText, RoundTripsAndReportsBadLines) {
         {"unknown key", "size 1 1 1\nkey . air\nlayer 0\nx\n", "no key"},
         {"layer twice", "size 1 1 1\nkey . air\nlayer 0\n.\nlayer 0\n.\n", "twice"},
         {"bad probability", "size 1 1 1\nkey . air 300\n", "0..255"},
+        {"a probability that is no number", "size 1 1 1\nkey . air :leaves 201\n", "0..255"},
+        {"words after param2", "size 1 1 1\nkey . air 20 1 x\n", "too many words"},
+        {"a key given twice", "size 1 1 1\nkey # a:b\nkey # c:d\nlayer 0\n#\n", "given twice"},
         {"huge size", "size 2000 1 1\n", "1 to 1024"},
         {"unknown word", "size 1 1 1\nfoo\n", "unknown word"},
     };
