@@ -4,8 +4,11 @@
 // BM_GenerationAgainstNoise; full_over_noise adds inserting the blocks and computing their
 // light). items_per_second is chunks per second on one core.
 // BM_EmergeBoxAgainstRow: a tall box of chunks costs per chunk what a row does.
+// BM_EmergeAllCoresAgainstOne: a 64-chunk emerge on every core next to one core. Target:
+// all_over_one_speedup at least 6 on 8 or more cores (counter cores).
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <thread>
 #include "engine/mapgen/tests/fixture.h"
 
 using namespace tv;
@@ -193,6 +196,36 @@ void BM_EmergeBoxAgainstRow(benchmark::State& state) {
     state.counters["box_over_row"] = box / row;
 }
 BENCHMARK(BM_EmergeBoxAgainstRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same 4x4x4 box of chunks through the console's emerge, on a fresh world each time,
+// with mapgen_threads at the machine's cores and at 1.
+void BM_EmergeAllCoresAgainstOne(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    auto emerge = [](unsigned threads) {
+        tv::testing::TestWorld world{{fixture_package(realistic)}, {}, world_settings("1234", "v7")};
+        world.run("setting mapgen_threads " + std::to_string(threads));
+        auto t0 = Clock::now();
+        auto out = world.run("emerge -32 -192 -32 287 127 287");
+        double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (out.empty() || out.back() != "emerged 8000 of 8000 blocks") return -1.0;
+        return t;
+    };
+    double all = 0, one = 0;
+    for (auto _ : state) {
+        all += emerge(cores);
+        one += emerge(1);
+    }
+    if (all <= 0 || one <= 0) {
+        state.SkipWithError("the emerge did not load the whole box");
+        return;
+    }
+    state.counters["cores"] = cores;
+    state.counters["all_cores_ms_per_chunk"] = 1000 * all / 64 / double(state.iterations());
+    state.counters["one_core_ms_per_chunk"] = 1000 * one / 64 / double(state.iterations());
+    state.counters["all_over_one_speedup"] = one / all;
+}
+BENCHMARK(BM_EmergeAllCoresAgainstOne)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

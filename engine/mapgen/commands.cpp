@@ -30,26 +30,25 @@ void add_mapgen_commands(Console& console) {
                           std::to_string(int(kMaxEmergeChunks)) + " at once",
                    false;
         Server& s = c.server();
-        // Chunk by chunk, saying how far it got every so often: a big emerge takes a while.
+        // Saying how far it got every so often: a big emerge takes a while.
         double every = s.settings().get_number("emerge_progress_interval").value_or(1.0);
         if (!(every >= 0 && every <= 3600)) every = 1.0;
         auto last = std::chrono::steady_clock::now();
         long done = 0, total = long(chunks);
         Pos bmin{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z)};
         Pos bmax{std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z)};
-        for (int cz = clo.z; cz <= chi.z; ++cz)
-            for (int cy = clo.y; cy <= chi.y; ++cy)
-                for (int cx = clo.x; cx <= chi.x; ++cx) {
-                    Pos cmin = MapGenerator::chunk_min({cx, cy, cz}), cmax = MapGenerator::chunk_max({cx, cy, cz});
-                    s.load_area({std::max(cmin.x, bmin.x), std::max(cmin.y, bmin.y), std::max(cmin.z, bmin.z)},
-                                {std::min(cmax.x, bmax.x), std::min(cmax.y, bmax.y), std::min(cmax.z, bmax.z)});
-                    ++done;
-                    auto now = std::chrono::steady_clock::now();
-                    if (done < total && std::chrono::duration<double>(now - last).count() >= every) {
-                        c.reply("emerging " + std::to_string(done) + " of " + std::to_string(total) + " chunks");
-                        last = now;
-                    }
-                }
+        // The chunks are made on worker threads; each is then finished and loaded in turn.
+        s.mapgen().generate_area(s, lo, hi, [&](Pos chunk) {
+            Pos cmin = MapGenerator::chunk_min(chunk), cmax = MapGenerator::chunk_max(chunk);
+            s.load_area({std::max(cmin.x, bmin.x), std::max(cmin.y, bmin.y), std::max(cmin.z, bmin.z)},
+                        {std::min(cmax.x, bmax.x), std::min(cmax.y, bmax.y), std::min(cmax.z, bmax.z)});
+            ++done;
+            auto now = std::chrono::steady_clock::now();
+            if (done < total && std::chrono::duration<double>(now - last).count() >= every) {
+                c.reply("emerging " + std::to_string(done) + " of " + std::to_string(total) + " chunks");
+                last = now;
+            }
+        });
         long loaded = 0;
         for (int z = lo.z; z <= hi.z; ++z)
             for (int y = lo.y; y <= hi.y; ++y)

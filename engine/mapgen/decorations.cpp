@@ -9,13 +9,14 @@ namespace tv {
 namespace {
 
 // Writes of the decoration phase: into the chunk's buffer, keeping each column's highest
-// non-air node current; elsewhere into the map or pending writes.
+// non-air node current; beyond it they are kept in the buffer for the server thread, and
+// seen by later reads of this chunk where the map would have taken them at once.
 struct ChunkSink : NodeSink {
     ChunkBuffer& buf;
-    MapSink outside;
+    std::unordered_map<Pos, MapNode, PosHash> written;  // beyond the chunk, into loaded blocks
     std::vector<int> top;  // per column: highest non-air y, minp.y - 1 when all air
 
-    ChunkSink(Server& s, MapGenerator& g, ChunkBuffer& b) : buf(b), outside(s, g), top(size_t(CHUNK_SIZE) * CHUNK_SIZE) {
+    explicit ChunkSink(ChunkBuffer& b) : buf(b), top(size_t(CHUNK_SIZE) * CHUNK_SIZE) {
         for (int z = buf.minp.z; z <= buf.maxp.z; ++z)
             for (int x = buf.minp.x; x <= buf.maxp.x; ++x) rescan(x, z, buf.maxp.y);
     }
@@ -30,11 +31,15 @@ struct ChunkSink : NodeSink {
     }
     MapNode get(Pos p) override {
         if (buf.writable(p)) return buf.nodes[buf.index(p)];
-        return outside.get(p);
+        auto it = written.find(p);
+        return it != written.end() ? it->second : buf.around_get(p);
     }
     void put(Pos p, MapNode n, bool force) override {
         if (!buf.writable(p)) {
-            if (!buf.drop_outside) outside.put(p, n, force);
+            if (buf.drop_outside) return;
+            buf.outside.push_back({p, n, force});
+            // An unloaded block takes the write later, as a pending write: unseen until then.
+            if (buf.around.count(Pos{p.x >> 4, p.y >> 4, p.z >> 4}) && may_write(get(p).content, force)) written[p] = n;
             return;
         }
         MapNode& cur = buf.nodes[buf.index(p)];
@@ -111,10 +116,10 @@ void run_decoration(const CompiledDeco& d, ChunkSink& sink, ChunkBuffer& buf, Ps
 
 }  // namespace
 
-void generate_decorations(Server& server, MapGenerator& gen, ChunkBuffer& buf, uint64_t chunk_seed) {
+void generate_decorations(MapGenerator& gen, ChunkBuffer& buf, uint64_t chunk_seed) {
     const auto& decos = gen.state().decos;
     if (decos.empty()) return;
-    ChunkSink sink(server, gen, buf);
+    ChunkSink sink(buf);
     for (size_t i = 0; i < decos.size(); ++i) {
         PseudoRandom rng(int64_t(mix_seed(chunk_seed, 0xDEC0 + i)));
         run_decoration(decos[i], sink, buf, rng);

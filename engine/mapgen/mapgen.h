@@ -14,6 +14,24 @@
 // with the chunk's corners and seed), and light is computed. While a chunk is generated no
 // other chunk is: its callbacks read "ignore" beyond it where nothing is generated yet.
 //
+// Many chunks at once (an area loaded or emerged): every chunk of the batch is set up
+// first, with a copy of the loaded blocks in and around it; its nodes (terrain, caves,
+// ores, decorations) are then made on worker threads (setting mapgen_threads, default the
+// machine's cores; 1 makes them on the server thread), reading only that copy and the
+// compiled rules, and keeping its writes beyond the chunk. The chunks are then finished one
+// by one on the server thread, in the order z, y, x of their positions: writes beyond the
+// chunk, pending writes, insertion, callbacks, light. So a chunk sees its neighbours as
+// they were before the batch, and the world is the same node for node whatever the thread
+// count. Anything the node-making phase reads must stay unchanged while a batch runs and
+// be safe to read from several threads; it must not log, load, or reach the Server.
+//
+// Chunk hooks (the chunk-generated callbacks) run on the server thread only, after the
+// chunk's nodes are in the map, never on a worker. A hook may read and change the map
+// (beyond the chunk it reads "ignore" where nothing is generated yet, and its writes there
+// become pending writes) and place schematics. It must not expect another
+// chunk of the same batch to be there yet, nor generate one: loading an ungenerated block
+// from a hook finds nothing.
+//
 // Generators (world setting mg_name): "v7" (default: plains, hills and mountains),
 // "v5" (rolling hills), "v6" (gentle land with its own deserts and snow where no biome
 // is registered), "flat" (ground at y = 8) and "singlenode" (all air). An unknown name
@@ -77,6 +95,7 @@
 // force flag: forced placement overwrites what stands there; unforced placement writes only
 // into air. Unloaded blocks are loaded (or generated) first. A changed position loses its
 // metadata and timer.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -188,6 +207,11 @@ public:
     // Generates the chunk holding the block, keeping any of its blocks that already
     // exist. Returns whether the block is loaded afterwards.
     bool generate_block(Server& server, Pos blockpos);
+
+    // Generates, many at once, the chunks holding blocks lo..hi that are neither loaded
+    // nor stored; after_chunk (when given) runs for every chunk of the range in order,
+    // once that chunk is finished.
+    void generate_area(Server& server, Pos lo, Pos hi, const std::function<void(Pos chunk)>& after_chunk);
 
     // Evaluates only the terrain's noise for a chunk (to measure generation against it).
     double evaluate_noise(Server& server, Pos chunk);

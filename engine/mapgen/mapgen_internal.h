@@ -131,6 +131,16 @@ void pending_load(Server& server, MapgenState& st);
 // A block's pending writes were applied (its chunk was generated).
 void pending_done(MapgenState& st, Pos blockpos);
 
+// A write the generator left beyond its chunk, made on the server thread afterwards.
+struct OutsideWrite {
+    Pos p;
+    MapNode node;
+    bool force;
+};
+
+// Nodes of a loaded block, copied for the generator to read without touching the map.
+using BlockCopy = std::shared_ptr<const std::array<MapNode, NODES_PER_BLOCK>>;
+
 // The chunk being generated: 80x80x80 nodes, x fastest, then y, then z.
 struct ChunkBuffer {
     Pos minp, maxp;
@@ -140,8 +150,17 @@ struct ChunkBuffer {
     std::vector<int> height;     // per column (x fastest): terrain surface y
     std::vector<int> biome;      // per column: biome index or -1
     std::vector<float> heat, humidity;
+    // The loaded blocks of the chunk and the ring of blocks around it, as they were when
+    // the chunk was set up; anything else reads as ignore.
+    std::unordered_map<Pos, BlockCopy, PosHash> around;
+    std::vector<OutsideWrite> outside;  // in the order they were made
 
     explicit ChunkBuffer(Pos chunk);
+    MapNode around_get(Pos p) const {
+        auto it = around.find(Pos{p.x >> 4, p.y >> 4, p.z >> 4});
+        if (it == around.end()) return MapNode{CONTENT_IGNORE, 0, 0};
+        return (*it->second)[size_t(MapBlock::index(p.x & 15, p.y & 15, p.z & 15))];
+    }
     bool contains(Pos p) const {
         return p.x >= minp.x && p.x <= maxp.x && p.y >= minp.y && p.y <= maxp.y && p.z >= minp.z && p.z <= maxp.z;
     }
@@ -158,7 +177,7 @@ struct ChunkBuffer {
 // The generator's phases over one chunk.
 void generate_terrain(Server& server, MapGenerator& gen, ChunkBuffer& buf, uint64_t world_seed);
 void generate_ores(Server& server, MapGenerator& gen, ChunkBuffer& buf, uint64_t chunk_seed);
-void generate_decorations(Server& server, MapGenerator& gen, ChunkBuffer& buf, uint64_t chunk_seed);
+void generate_decorations(MapGenerator& gen, ChunkBuffer& buf, uint64_t chunk_seed);
 // Only the noise the terrain evaluates (for measuring it alone).
 double evaluate_terrain_noise(Server& server, MapGenerator& gen, Pos chunk, uint64_t world_seed);
 

@@ -88,6 +88,8 @@ bool storage_block_stored(Server&, Pos blockpos);
 
 // engine/mapgen: fill a new block (and its chunk); false when generation is off.
 bool mapgen_generate_block(Server&, Pos blockpos);
+// Generates the chunks that the blocks block_lo..block_hi need, many at once.
+void mapgen_generate_area(Server&, Pos block_lo, Pos block_hi);
 
 // engine/players (entities): a block was loaded or is about to be saved or unloaded.
 void entities_block_loaded(Server&, MapBlock&);

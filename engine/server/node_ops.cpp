@@ -115,6 +115,7 @@ void Server::load_area(Pos minp, Pos maxp) {
     if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return;
     Pos a = block_of(lo);
     Pos b = block_of(hi);
+    mapgen_generate_area(*this, a, b);
     for (int z = a.z; z <= b.z; ++z)
         for (int y = a.y; y <= b.y; ++y)
             for (int x = a.x; x <= b.x; ++x) load_block(block_origin({x, y, z}));
