@@ -117,8 +117,7 @@ void finish_chunk(Server& server, MapGenerator& gen, MadeChunk& made, uint64_t s
 
 int worker_count(Server& server) {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    double n = server.settings().get_number("mapgen_threads").value_or(double(cores));
-    return n >= 1 && n <= 256 ? int(n) : int(cores);
+    return int(server.setting_number("mapgen_threads", double(cores), 1, 256));
 }
 
 }  // namespace
