@@ -61,6 +61,16 @@ bool Server::swap_node(Pos p, const Node& n) {
     return true;
 }
 
+bool Server::swap_node_content(Pos p, MapNode n) {
+    if (!map_.is_loaded(p) || n.content == CONTENT_IGNORE || n.content >= registry_.content_count()) return false;
+    const NodeDef& olddef = registry_.def_of(map_.get(p).content);
+    const NodeDef& newdef = registry_.def_of(n.content);
+    map_.set(p, n);
+    light_node_changed(*this, p, olddef, newdef);
+    liquids_node_changed(*this, p);
+    return true;
+}
+
 bool Server::remove_node(Pos p) { return set_node(p, Node("air")); }
 
 bool within_map_edge(Vec3 p) {

@@ -151,6 +151,9 @@ public:
     bool set_node(Pos p, const Node& n);
     bool add_node(Pos p, const Node& n) { return set_node(p, n); }
     bool swap_node(Pos p, const Node& n);          // keeps metadata; runs nothing
+    // swap_node by content id, for hot loops that never build names; n.content must be
+    // the id of a registered node (Registry::id_of of its definition's name).
+    bool swap_node_content(Pos p, MapNode n);
     bool remove_node(Pos p);                       // set_node to air
     bool is_loaded(Pos p) const { return map_.is_loaded(p); }
     bool load_block(Pos nodepos);                  // from storage, else generate

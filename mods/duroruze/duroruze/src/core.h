@@ -19,6 +19,9 @@ struct Core {
     // The last name looked up: runs of one wire type make most lookups repeat it.
     std::string last_name;
     DeviceInfo* last_info = nullptr;
+    // Views by content id, filled on first use once the registry is frozen (definitions
+    // no longer change then).
+    std::vector<DeviceInfo*> by_id;
     // Map operations done by the network, so their cost can be weighed against plain ones.
     uint64_t get_count = 0, swap_count = 0;
 };
@@ -30,11 +33,23 @@ inline tv::Node read_node(tv::Server& s, Core& c, tv::Pos p) {
     return s.get_node(p);
 }
 
+// The node as stored: content id, light and state byte, without building its name.
+inline tv::MapNode read_raw(tv::Server& s, Core& c, tv::Pos p) {
+    ++c.get_count;
+    return s.map().get(p);
+}
+
 // A node swap keeps the state byte and metadata and runs nothing.
 inline void swap_to(tv::Server& s, Core& c, tv::Pos p, tv::Node node, const std::string& name) {
     ++c.swap_count;
     node.name = name;
     s.swap_node(p, node);
+}
+
+inline void swap_content(tv::Server& s, Core& c, tv::Pos p, tv::MapNode node, tv::content_t id) {
+    ++c.swap_count;
+    node.content = id;
+    s.swap_node_content(p, node);
 }
 
 }  // namespace sparvel

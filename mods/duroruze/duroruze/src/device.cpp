@@ -5,6 +5,10 @@
 
 namespace sparvel {
 
+namespace {
+const std::string IGNORE_NAME = "ignore";
+}  // namespace
+
 std::string device_error(const std::string& nodename, const DeviceDef& device) {
     if (!device.conductor || device.conductor->states.empty()) return "";
     for (const auto& s : device.conductor->states)
@@ -23,6 +27,7 @@ void set_device(tv::NodeDef& def, DeviceDef device) {
 namespace {
 
 void fill_info(tv::Server& s, DeviceInfo& info, const std::string& nodename, const tv::NodeDef* def) {
+    info.name = nodename;
     info.def = def;
     if (!def) return;
     info.overheat = tv::get_group(def->groups, "overheat");
@@ -51,12 +56,14 @@ void fill_info(tv::Server& s, DeviceInfo& info, const std::string& nodename, con
     }
 }
 
-const RuleSet& rules_of(const Rules& r, std::unique_ptr<DeviceInfo::FnCache>& cache, const tv::Node& node) {
+// A rule function sees the name and the state byte only (its results are cached on them).
+const RuleSet& rules_of(const Rules& r, std::unique_ptr<DeviceInfo::FnCache>& cache, const std::string& name,
+                        uint8_t param2) {
     if (r.set) return *r.set;
     if (!r.fn) return rules::default_();
     if (!cache) cache = std::make_unique<DeviceInfo::FnCache>();
-    auto& slot = cache->by_param2[node.param2];
-    if (!slot) slot = std::make_unique<const RuleSet>(r.fn(node));
+    auto& slot = cache->by_param2[param2];
+    if (!slot) slot = std::make_unique<const RuleSet>(r.fn(tv::Node(name, param2)));
     return *slot;
 }
 
@@ -89,49 +96,88 @@ DeviceInfo& device_info(Core& c, tv::Server& s, const std::string& nodename) {
 
 DeviceInfo& device_info(tv::Server& s, const std::string& nodename) { return device_info(core(s), s, nodename); }
 
-const RuleSet& receptor_rules(DeviceInfo& info, const tv::Node& node) {
+DeviceInfo& device_info(Core& c, tv::Server& s, tv::content_t id) {
+    const std::string& name = id == tv::CONTENT_IGNORE ? IGNORE_NAME : s.registry().name_of(id);
+    if (!s.registry().frozen()) return device_info(c, s, name);
+    if (id < c.by_id.size() && c.by_id[id]) return *c.by_id[id];
+    DeviceInfo& info = device_info(c, s, name);
+    if (id >= c.by_id.size()) c.by_id.resize(size_t(id) + 1, nullptr);
+    c.by_id[id] = &info;
+    return info;
+}
+
+const RuleSet& receptor_rules(DeviceInfo& info, uint8_t param2) {
     if (!info.device || !info.device->receptor) return rules::default_();
-    return rules_of(info.device->receptor->rules, info.receptor_fn, node);
+    return rules_of(info.device->receptor->rules, info.receptor_fn, info.name, param2);
 }
-const RuleSet& effector_rules(DeviceInfo& info, const tv::Node& node) {
+const RuleSet& effector_rules(DeviceInfo& info, uint8_t param2) {
     if (!info.device || !info.device->effector) return rules::default_();
-    return rules_of(info.device->effector->rules, info.effector_fn, node);
+    return rules_of(info.device->effector->rules, info.effector_fn, info.name, param2);
 }
-const RuleSet& conductor_rules(DeviceInfo& info, const tv::Node& node) {
+const RuleSet& conductor_rules(DeviceInfo& info, uint8_t param2) {
     if (!info.device || !info.device->conductor) return rules::default_();
-    return rules_of(info.device->conductor->rules, info.conductor_fn, node);
+    return rules_of(info.device->conductor->rules, info.conductor_fn, info.name, param2);
 }
-const RuleSet* output_rules(DeviceInfo& info, const tv::Node& node) {
+const RuleSet* output_rules(DeviceInfo& info, uint8_t param2) {
     if (!info.device) return nullptr;
-    if (info.device->conductor) return &conductor_rules(info, node);
-    if (info.device->receptor) return &receptor_rules(info, node);
+    if (info.device->conductor) return &conductor_rules(info, param2);
+    if (info.device->receptor) return &receptor_rules(info, param2);
     return nullptr;
 }
-const RuleSet* input_rules(DeviceInfo& info, const tv::Node& node) {
+const RuleSet* input_rules(DeviceInfo& info, uint8_t param2) {
     if (!info.device) return nullptr;
-    if (info.device->conductor) return &conductor_rules(info, node);
-    if (info.device->effector) return &effector_rules(info, node);
+    if (info.device->conductor) return &conductor_rules(info, param2);
+    if (info.device->effector) return &effector_rules(info, param2);
     return nullptr;
 }
 
-bool conductor_on(DeviceInfo& info, const tv::Node& node, const Rule* rulename) {
+bool conductor_on(DeviceInfo& info, uint8_t param2, const Rule* rulename) {
     if (!info.device || !info.device->conductor) return false;
     const Conductor& c = *info.device->conductor;
     if (!c.state.empty()) return info.conductor_single_on;
     if (c.states.empty()) return false;
     if (!rulename) return info.conductor_state != 0;
-    int bit = rule2bit(rulename, conductor_rules(info, node)).value_or(1);
+    int bit = rule2bit(rulename, conductor_rules(info, param2)).value_or(1);
     return get_bit(info.conductor_bin, bit);
 }
 
-bool conductor_off(DeviceInfo& info, const tv::Node& node, const Rule* rulename) {
+bool conductor_off(DeviceInfo& info, uint8_t param2, const Rule* rulename) {
     if (!info.device || !info.device->conductor) return false;
     const Conductor& c = *info.device->conductor;
     if (!c.state.empty()) return info.conductor_single_off;
     if (c.states.empty()) return false;
     if (!rulename) return info.conductor_state == 0;
-    int bit = rule2bit(rulename, conductor_rules(info, node)).value_or(1);
+    int bit = rule2bit(rulename, conductor_rules(info, param2)).value_or(1);
     return !get_bit(info.conductor_bin, bit);
+}
+
+tv::content_t conductor_twin_id(tv::Server& s, DeviceInfo& info, bool on) {
+    if (!s.registry().frozen() || !info.device || !info.device->conductor) return 0;
+    if (!info.twins_known) {
+        auto id_of = [&](const std::string& name) -> tv::content_t {
+            if (name.empty()) return 0;
+            // What a swap by name would write: an alias resolved, never "ignore".
+            const tv::NodeDef* def = s.registry().node(name);
+            if (!def || def->name == IGNORE_NAME) return 0;
+            return s.registry().id_of(def->name);
+        };
+        info.twin_on = id_of(info.device->conductor->onstate);
+        info.twin_off = id_of(info.device->conductor->offstate);
+        info.twins_known = true;
+    }
+    return on ? info.twin_on : info.twin_off;
+}
+
+const RuleSet& receptor_rules(DeviceInfo& info, const tv::Node& node) { return receptor_rules(info, node.param2); }
+const RuleSet& effector_rules(DeviceInfo& info, const tv::Node& node) { return effector_rules(info, node.param2); }
+const RuleSet& conductor_rules(DeviceInfo& info, const tv::Node& node) { return conductor_rules(info, node.param2); }
+const RuleSet* output_rules(DeviceInfo& info, const tv::Node& node) { return output_rules(info, node.param2); }
+const RuleSet* input_rules(DeviceInfo& info, const tv::Node& node) { return input_rules(info, node.param2); }
+bool conductor_on(DeviceInfo& info, const tv::Node& node, const Rule* rulename) {
+    return conductor_on(info, node.param2, rulename);
+}
+bool conductor_off(DeviceInfo& info, const tv::Node& node, const Rule* rulename) {
+    return conductor_off(info, node.param2, rulename);
 }
 
 const Receptor* get_receptor(tv::Server& s, const std::string& n) {

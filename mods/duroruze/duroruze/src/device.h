@@ -95,6 +95,7 @@ std::optional<std::string> get_conductor_off(tv::Server& s, const tv::Node& node
 
 // The cached view of one node name.
 struct DeviceInfo {
+    std::string name;
     const tv::NodeDef* def = nullptr;
     const DeviceDef* device = nullptr;    // nullptr: no parts
     bool receptor_on = false, receptor_off = false;
@@ -105,6 +106,10 @@ struct DeviceInfo {
     // Function rules by state byte, filled on first use.
     struct FnCache { std::array<std::unique_ptr<const RuleSet>, 256> by_param2; };
     std::unique_ptr<FnCache> receptor_fn, effector_fn, conductor_fn;
+    // A single-state conductor's twins by content id (0: not a node to swap to); looked
+    // up on first use once the registry is frozen.
+    bool twins_known = false;
+    tv::content_t twin_on = 0, twin_off = 0;
 };
 DeviceInfo& device_info(tv::Server& s, const std::string& nodename);
 
@@ -118,5 +123,18 @@ const RuleSet* output_rules(DeviceInfo& info, const tv::Node& node);
 const RuleSet* input_rules(DeviceInfo& info, const tv::Node& node);
 bool conductor_on(DeviceInfo& info, const tv::Node& node, const Rule* rulename);
 bool conductor_off(DeviceInfo& info, const tv::Node& node, const Rule* rulename);
+
+// By content id and state byte, for nodes read without their names.
+DeviceInfo& device_info(Core& c, tv::Server& s, tv::content_t id);
+const RuleSet& receptor_rules(DeviceInfo& info, uint8_t param2);
+const RuleSet& effector_rules(DeviceInfo& info, uint8_t param2);
+const RuleSet& conductor_rules(DeviceInfo& info, uint8_t param2);
+const RuleSet* output_rules(DeviceInfo& info, uint8_t param2);
+const RuleSet* input_rules(DeviceInfo& info, uint8_t param2);
+bool conductor_on(DeviceInfo& info, uint8_t param2, const Rule* rulename);
+bool conductor_off(DeviceInfo& info, uint8_t param2, const Rule* rulename);
+// The twin of a single-state conductor by content id; 0 where the twin is no node (or
+// the conductor is not single-state, or the registry is not frozen yet).
+tv::content_t conductor_twin_id(tv::Server& s, DeviceInfo& info, bool on);
 
 }  // namespace sparvel

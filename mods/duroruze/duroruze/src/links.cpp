@@ -44,20 +44,21 @@ std::vector<Rule> rules_link_rule_all_inverted(tv::Server& s, tv::Pos input, con
 
 bool powers_from(tv::Server& s, Core& c, tv::Pos pos, const Rule& rule) {
     tv::Pos output = addPosRule(pos, rule);
-    tv::Node n = read_node(s, c, output);
-    DeviceInfo& info = device_info(c, s, n.name);
+    tv::MapNode n = read_raw(s, c, output);
+    DeviceInfo& info = device_info(c, s, n.content);
     if (!info.device) return false;
-    return each_output_back(c, s, pos, rule, n, [&](const Rule& orule) {
+    return each_rule_back(output_rules(info, n.param2), pos, rule, [&](const Rule& orule) {
         // orule inverted is the rule from pos to the neighbour; inverted again it is orule
         Rule back = orule;
         back.name.clear();
-        return conductor_on(info, n, &back) || info.receptor_on;
+        return conductor_on(info, n.param2, &back) || info.receptor_on;
     });
 }
 
 bool is_powered(tv::Server& s, tv::Pos pos, const Rule* rule) {
     Core& c = core(s);
-    const RuleSet* in = get_any_inputrules(s, read_node(s, c, pos));
+    tv::MapNode n = read_raw(s, c, pos);
+    const RuleSet* in = input_rules(device_info(c, s, n.content), n.param2);
     if (!in) return false;
     if (rule) return powers_from(s, c, pos, *rule);
     for (const Rule& r : in->rules)

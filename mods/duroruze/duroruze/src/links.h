@@ -27,6 +27,16 @@ bool each_output_back(Core& c, tv::Server& s, tv::Pos input, const Rule& rule, c
     return each_rule_back(output_rules(device_info(c, s, at_output.name), at_output), input, rule, fn);
 }
 
+// The same on nodes read by content id.
+template <class F>
+bool each_input_back(Core& c, tv::Server& s, tv::Pos output, const Rule& rule, tv::MapNode at_input, F&& fn) {
+    return each_rule_back(input_rules(device_info(c, s, at_input.content), at_input.param2), output, rule, fn);
+}
+template <class F>
+bool each_output_back(Core& c, tv::Server& s, tv::Pos input, const Rule& rule, tv::MapNode at_output, F&& fn) {
+    return each_rule_back(output_rules(device_info(c, s, at_output.content), at_output.param2), input, rule, fn);
+}
+
 // Whether the neighbour at pos + rule feeds pos through one of its output rules.
 bool powers_from(tv::Server& s, Core& c, tv::Pos pos, const Rule& rule);
 

@@ -88,21 +88,26 @@ enum class Enter { found, nothing, pushed };
 
 }  // namespace
 
-bool find_receptor_on(tv::Server& s, tv::Pos start, Visited& visited, const Rule& startrule, int startdepth) {
-    Core& c = core(s);
+namespace {
+
+// One search; *deep is set when it stopped at the depth limit (which counts as fed).
+bool search(tv::Server& s, Core& c, tv::Pos start, Visited& visited, const Rule& startrule, int startdepth, bool* deep) {
     std::vector<SearchFrame> pool;
     size_t top = 0;
     auto enter = [&](tv::Pos pos, const Rule& rulename, int depth) {
-        if (depth > STACK_SIZE) return Enter::found;   // too deep to search counts as fed
-        tv::Node n = read_node(s, c, pos);
-        DeviceInfo& info = device_info(c, s, n.name);
+        if (depth > STACK_SIZE) {   // too deep to search counts as fed
+            *deep = true;
+            return Enter::found;
+        }
+        tv::MapNode n = read_raw(s, c, pos);
+        DeviceInfo& info = device_info(c, s, n.content);
         if (!info.device) return Enter::nothing;
         if (info.receptor_on) {
             visited.insert({pos, 0});
             return Enter::found;
         }
         if (!info.device->conductor) return Enter::nothing;
-        const RuleSet& cr = conductor_rules(info, n);
+        const RuleSet& cr = conductor_rules(info, n.param2);
         VisitKey key{pos, rule2metaindex(rulename, cr).value_or(0)};
         if (!visited.insert(key)) return Enter::nothing;
         if (top == pool.size()) pool.emplace_back();
@@ -131,7 +136,7 @@ bool find_receptor_on(tv::Server& s, tv::Pos start, Visited& visited, const Rule
             f.rnames.clear();
             f.j = 0;
             tv::Pos output = addPosRule(f.pos, r);
-            each_output_back(c, s, f.pos, r, read_node(s, c, output), [&](const Rule& orule) {
+            each_output_back(c, s, f.pos, r, read_raw(s, c, output), [&](const Rule& orule) {
                 f.rnames.push_back(invertRule(orule));
                 return false;
             });
@@ -142,29 +147,56 @@ bool find_receptor_on(tv::Server& s, tv::Pos start, Visited& visited, const Rule
     return false;
 }
 
+// The starts of the searches from pos: one per neighbour output rule pointing back.
+template <class F>
+bool each_branch(tv::Server& s, Core& c, tv::Pos pos, const RuleSet& in, const Rule* rulename, F&& fn) {
+    std::vector<Rule> rnames;
+    for (const Rule& r : rule2meta(rulename, in)) {
+        rnames.clear();
+        each_output_back(c, s, pos, r, read_raw(s, c, addPosRule(pos, r)), [&](const Rule& orule) {
+            rnames.push_back(invertRule(orule));
+            return false;
+        });
+        for (const Rule& rname : rnames)
+            if (fn(rname)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool find_receptor_on(tv::Server& s, tv::Pos start, Visited& visited, const Rule& startrule, int startdepth) {
+    bool deep = false;
+    return search(s, core(s), start, visited, startrule, startdepth, &deep);
+}
+
 bool find_receptor_on(tv::Server& s, tv::Pos pos, const Rule& rulename, int recdepth) {
     Visited v;
     return find_receptor_on(s, pos, v, rulename, recdepth);
 }
 
+// Each branch of the search has a visited set of its own. Sharing one across the branches
+// visits every node once: a branch that found nothing searched everything it reaches, so
+// a later branch meeting those nodes cannot find a source through them. Only the depth
+// limit could tell the difference (a fresh search may run deeper through them), and it
+// cannot while everything visited fits under the limit; beyond that the branches are
+// searched one by one again.
 bool connected_to_receptor(tv::Server& s, tv::Pos pos, const Rule* rulename) {
     Core& c = core(s);
-    const RuleSet* in = get_any_inputrules(s, read_node(s, c, pos));
+    tv::MapNode n = read_raw(s, c, pos);
+    const RuleSet* in = input_rules(device_info(c, s, n.content), n.param2);
     if (!in) return false;
-    std::vector<Rule> rnames;
-    for (const Rule& r : rule2meta(rulename, *in)) {
-        rnames.clear();
-        tv::Pos output = addPosRule(pos, r);
-        each_output_back(c, s, pos, r, read_node(s, c, output), [&](const Rule& orule) {
-            rnames.push_back(invertRule(orule));
-            return false;
-        });
-        for (const Rule& rname : rnames) {
-            Visited v;
-            if (find_receptor_on(s, addPosRule(pos, rname), v, invertRule(rname))) return true;
-        }
-    }
-    return false;
+    Visited shared;
+    bool deep = false;
+    bool found = each_branch(s, c, pos, *in, rulename, [&](const Rule& rname) {
+        return search(s, c, addPosRule(pos, rname), shared, invertRule(rname), DEFAULT_DEPTH, &deep);
+    });
+    if (!deep && (found || shared.count + DEFAULT_DEPTH <= size_t(STACK_SIZE))) return found;
+    return each_branch(s, c, pos, *in, rulename, [&](const Rule& rname) {
+        Visited v;
+        bool d = false;
+        return search(s, c, addPosRule(pos, rname), v, invertRule(rname), DEFAULT_DEPTH, &d);
+    });
 }
 
 namespace {
@@ -197,15 +229,16 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
     };
     auto enter = [&](tv::Pos pos, const Rule* rulename, int depth) {
         if (depth > STACK_SIZE) return;
-        tv::Node n = read_node(s, c, pos);
-        if (n.name == "ignore") {
+        tv::MapNode n = read_raw(s, c, pos);
+        if (n.content == tv::CONTENT_IGNORE) {
             queue_retry(s, func, pos, rulename, depth + 1, nullptr);
             return;
         }
-        DeviceInfo& info = device_info(c, s, n.name);
+        DeviceInfo& info = device_info(c, s, n.content);
         if (!info.device) return;
-        if (info.device->conductor && (on ? conductor_off(info, n, rulename) : conductor_on(info, n, rulename))) {
-            const RuleSet& cr = conductor_rules(info, n);
+        if (info.device->conductor &&
+            (on ? conductor_off(info, n.param2, rulename) : conductor_on(info, n.param2, rulename))) {
+            const RuleSet& cr = conductor_rules(info, n.param2);
             if (on && !rulename) {
                 WalkFrame& f = push();
                 f.phase = WalkFrame::Phase::norule;
@@ -215,9 +248,14 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
                 f.rules = &cr.rules;
                 return;
             }
-            auto twin = on ? get_conductor_on(s, n, rulename) : get_conductor_off(s, n, rulename);
-            if (!twin) return;
-            swap_to(s, c, pos, n, *twin);
+            if (tv::content_t twin = conductor_twin_id(s, info, on)) {
+                swap_content(s, c, pos, n, twin);
+            } else {
+                tv::Node named(info.name, n.param2, n.param1);
+                auto twin_name = on ? get_conductor_on(s, named, rulename) : get_conductor_off(s, named, rulename);
+                if (!twin_name) return;
+                swap_to(s, c, pos, named, *twin_name);
+            }
             WalkFrame& f = push();
             f.phase = WalkFrame::Phase::walk;
             f.pos = pos;
@@ -230,12 +268,13 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
         if (info.device->effector) {
             const Effector* e = &*info.device->effector;
             RuleName rn = opt_rulename(rulename);
+            tv::Node named(info.name, n.param2, n.param1);
             if (on) {
-                changesignal(s, pos, n, rn, state::on, depth);
-                if (e->action_on) activate(s, pos, n, rn, depth);
+                changesignal(s, pos, named, rn, state::on, depth);
+                if (e->action_on) activate(s, pos, named, rn, depth);
             } else {
-                changesignal(s, pos, n, rn, state::off, depth);
-                if (e->action_off && !is_powered(s, pos)) deactivate(s, pos, n, rn, depth + 1);
+                changesignal(s, pos, named, rn, state::off, depth);
+                if (e->action_off && !is_powered(s, pos)) deactivate(s, pos, named, rn, depth + 1);
             }
         }
     };
@@ -262,8 +301,8 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
             f.next = addPosRule(f.pos, r);
             f.irs.clear();
             f.j = 0;
-            tv::Node n = read_node(s, c, f.next);
-            if (n.name == "ignore") {
+            tv::MapNode n = read_raw(s, c, f.next);
+            if (n.content == tv::CONTENT_IGNORE) {
                 queue_retry(s, func, f.next, f.rulename ? &*f.rulename : nullptr, f.depth + 1, &r);
                 continue;
             }
