@@ -2,7 +2,9 @@
 // in the same run. Counters: ratio = case time / plain time (target: at most 10).
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include "app/catalogue.h"
 #include "engine/map/mapblock.h"
 #include "engine/testing/test_world.h"
 #include "mods/duroruze/duroruze/init.h"
@@ -311,6 +313,115 @@ void BM_PlaceDigInPoweredMesh(benchmark::State& st) {
     r.report(st, mesh, ok);
 }
 BENCHMARK(BM_PlaceDigInPoweredMesh)->Unit(benchmark::kMillisecond);
+
+
+// A switch feeding a 32 x 32 mesh of the game's floor wires, toggled on and off, each way
+// against a bare read and swap of the same 1,024 wires (target: at most 2x each way).
+void BM_SwitchOn32x32GameWires(benchmark::State& st);
+void BM_SwitchOff32x32GameWires(benchmark::State& st);
+
+struct GameMesh {
+    std::unique_ptr<tv::testing::TestWorld> tw;
+    std::vector<tv::Pos> wires;
+    const tv::Pos sw{-1, 1, 0};
+    tv::Server& s() { return tw->server(); }
+    GameMesh() {
+        tw = std::make_unique<tv::testing::TestWorld>(terravox::catalogue(),
+                                                      std::vector<std::string>{"default", "duroruze", "duroruze_switch"});
+        for (int x : {-16, 0, 16, 32})
+            for (int z : {-16, 0, 16, 32})
+                for (int y : {-16, 0}) {
+                    tv::Pos bp{tv::floor_div(x, 16), tv::floor_div(y, 16), tv::floor_div(z, 16)};
+                    if (!s().map().get_block(bp)) s().map().insert_block(std::make_unique<tv::MapBlock>(bp));
+                }
+        for (int z = 0; z < 32; ++z)
+            for (int x = 0; x < 32; ++x) {
+                wires.push_back({x, 1, z});
+                s().set_node({x, 1, z}, tv::Node(PLAIN_WIRE));
+            }
+        s().set_node(sw, tv::Node("duroruze_switch:sparvel_switch_off"));
+        for (auto p : wires) update_autoconnect(s(), p);
+        get_queue(s()).clock = DURORUZE_RESUMETIME;
+    }
+    void drain() {
+        for (int i = 0; i < 100 && get_queue(s()).live > 0; ++i) queue::run_step(s(), 0.1);
+    }
+    void toggle(bool on) {
+        s().swap_node(sw, tv::Node(on ? "duroruze_switch:sparvel_switch_on" : "duroruze_switch:sparvel_switch_off"));
+        if (on) receptor_on(s());
+        else receptor_off(s());
+        drain();
+    }
+    void receptor_on(tv::Server& srv) { sparvel::receptor_on(srv, sw); }
+    void receptor_off(tv::Server& srv) { sparvel::receptor_off(srv, sw); }
+    int powered() {
+        int n = 0;
+        for (auto p : wires) n += s().get_node(p).name.ends_with("_on");
+        return n;
+    }
+    // One bare read and swap of every wire, best of three.
+    double plain_ns() {
+        double best = 1e300;
+        for (int rep = 0; rep < 3; ++rep) {
+            auto t = Clock::now();
+            for (auto p : wires) {
+                tv::Node n = s().get_node(p);
+                n.name = n.name.ends_with("_on") ? n.name.substr(0, n.name.size() - 3) + "_off"
+                                                 : n.name.substr(0, n.name.size() - 4) + "_on";
+                s().swap_node(p, n);
+            }
+            best = std::min(best, double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count()));
+        }
+        return best;
+    }
+};
+
+void game_mesh(benchmark::State& st, bool timed_on) {
+    GameMesh m;
+    uint64_t gets = 0, swaps = 0;
+    double search_ns = 0;
+    bool ok = true;
+    double case_ns = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        if (!timed_on) {
+            m.toggle(true);
+            m.s().swap_node(m.sw, tv::Node("duroruze_switch:sparvel_switch_off"));
+            auto t1 = Clock::now();
+            benchmark::DoNotOptimize(connected_to_receptor(m.s(), {0, 1, 0}));
+            search_ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t1).count());
+            m.s().swap_node(m.sw, tv::Node("duroruze_switch:sparvel_switch_on"));
+        }
+        ok = ok && (timed_on || m.powered() == 1024);
+        st.ResumeTiming();
+        core(m.s()).get_count = core(m.s()).swap_count = 0;
+        auto t = Clock::now();
+        m.toggle(timed_on);
+        gets = core(m.s()).get_count;
+        swaps = core(m.s()).swap_count;
+        case_ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count());
+        st.PauseTiming();
+        ok = ok && m.powered() == (timed_on ? 1024 : 0) && get_queue(m.s()).live == 0;
+        if (timed_on) m.toggle(false);
+        st.ResumeTiming();
+    }
+    double per_case = case_ns / double(st.iterations());
+    // The bare pass swaps every wire an odd number of times: put them back.
+    double plain = m.plain_ns();
+    m.plain_ns();
+    st.counters["case_us"] = per_case / 1000;
+    st.counters["plain_us"] = plain / 1000;
+    st.counters["ratio"] = per_case / plain;
+    std::fprintf(stderr, "%s: case %.1f us, plain %.1f us, ratio %.2f gets %lu swaps %lu\n", timed_on ? "on" : "off", per_case / 1000,
+                 plain / 1000, per_case / plain, (unsigned long)gets, (unsigned long)swaps);
+    std::fprintf(stderr, "search %.1f us\n", search_ns / double(st.iterations()) / 1000);
+    if (!ok) st.SkipWithError("wrong final nodes or queue");
+    else if (per_case > 2 * plain) st.SkipWithError("over 2x the bare reads and swaps");
+}
+void BM_SwitchOn32x32GameWires(benchmark::State& st) { game_mesh(st, true); }
+void BM_SwitchOff32x32GameWires(benchmark::State& st) { game_mesh(st, false); }
+BENCHMARK(BM_SwitchOn32x32GameWires)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchOff32x32GameWires)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -97,9 +97,10 @@ DeviceInfo& device_info(Core& c, tv::Server& s, const std::string& nodename) {
 DeviceInfo& device_info(tv::Server& s, const std::string& nodename) { return device_info(core(s), s, nodename); }
 
 DeviceInfo& device_info(Core& c, tv::Server& s, tv::content_t id) {
+    bool frozen = s.registry().frozen();
+    if (frozen && id < c.by_id.size() && c.by_id[id]) return *c.by_id[id];
     const std::string& name = id == tv::CONTENT_IGNORE ? IGNORE_NAME : s.registry().name_of(id);
-    if (!s.registry().frozen()) return device_info(c, s, name);
-    if (id < c.by_id.size() && c.by_id[id]) return *c.by_id[id];
+    if (!frozen) return device_info(c, s, name);
     DeviceInfo& info = device_info(c, s, name);
     if (id >= c.by_id.size()) c.by_id.resize(size_t(id) + 1, nullptr);
     c.by_id[id] = &info;

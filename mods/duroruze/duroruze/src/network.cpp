@@ -75,11 +75,15 @@ void queue_retry(tv::Server& s, const char* func, tv::Pos pos, const Rule* rulen
 }
 
 // One search for a powered receptor; frames live in a pool so their buffers are reused.
+// The rules a frame goes on by point into the nodes' own rule sets, which stay put while
+// propagation runs (definitions are frozen; function results are cached for good).
 struct SearchFrame {
     tv::Pos pos;
     const std::vector<Rule>* rules = nullptr;
     size_t i = 0;
-    std::vector<Rule> rnames;
+    tv::Pos next;
+    tv::MapNode next_node;
+    std::vector<const Rule*> orules;   // output rules of the node at next pointing back
     size_t j = 0;
     int depth = 0;
 };
@@ -91,15 +95,17 @@ enum class Enter { found, nothing, pushed };
 namespace {
 
 // One search; *deep is set when it stopped at the depth limit (which counts as fed).
-bool search(tv::Server& s, Core& c, tv::Pos start, Visited& visited, const Rule& startrule, int startdepth, bool* deep) {
+// A neighbour is entered by the rule that leads back from it (its output rule): that
+// rule's offset and special fields are all the lookups compare.
+bool search(tv::Server& s, Core& c, tv::Pos start, Visited& visited, const Rule& startrule, int startdepth, bool* deep,
+            const tv::MapNode* start_node = nullptr) {
     std::vector<SearchFrame> pool;
     size_t top = 0;
-    auto enter = [&](tv::Pos pos, const Rule& rulename, int depth) {
+    auto enter = [&](tv::Pos pos, tv::MapNode n, const Rule& rulename, int depth) {
         if (depth > STACK_SIZE) {   // too deep to search counts as fed
             *deep = true;
             return Enter::found;
         }
-        tv::MapNode n = read_raw(s, c, pos);
         DeviceInfo& info = device_info(c, s, n.content);
         if (!info.device) return Enter::nothing;
         if (info.receptor_on) {
@@ -115,29 +121,29 @@ bool search(tv::Server& s, Core& c, tv::Pos start, Visited& visited, const Rule&
         f.pos = pos;
         f.rules = &rule2meta(&rulename, cr);
         f.i = 0;
-        f.rnames.clear();
+        f.orules.clear();
         f.j = 0;
         f.depth = depth;
         return Enter::pushed;
     };
-    Enter first = enter(start, startrule, startdepth);
+    Enter first = enter(start, start_node ? *start_node : read_raw(s, c, start), startrule, startdepth);
     if (first != Enter::pushed) return first == Enter::found;
     while (top > 0) {
         SearchFrame& f = pool[top - 1];
-        if (f.j < f.rnames.size()) {
-            Rule rn = f.rnames[f.j++];
-            tv::Pos next = addPosRule(f.pos, rn);
-            int depth = f.depth + 1;
-            if (enter(next, invertRule(rn), depth) == Enter::found) return true;
+        if (f.j < f.orules.size()) {
+            const Rule& orule = *f.orules[f.j++];
+            // The search changes no node: the one read for the links is still there.
+            if (enter(f.next, f.next_node, orule, f.depth + 1) == Enter::found) return true;
             continue;
         }
         if (f.i < f.rules->size()) {
             const Rule& r = (*f.rules)[f.i++];
-            f.rnames.clear();
+            f.orules.clear();
             f.j = 0;
-            tv::Pos output = addPosRule(f.pos, r);
-            each_output_back(c, s, f.pos, r, read_raw(s, c, output), [&](const Rule& orule) {
-                f.rnames.push_back(invertRule(orule));
+            f.next = addPosRule(f.pos, r);
+            f.next_node = read_raw(s, c, f.next);
+            each_output_back(c, s, f.pos, r, f.next_node, [&](const Rule& orule) {
+                f.orules.push_back(&orule);
                 return false;
             });
             continue;
@@ -147,18 +153,14 @@ bool search(tv::Server& s, Core& c, tv::Pos start, Visited& visited, const Rule&
     return false;
 }
 
-// The starts of the searches from pos: one per neighbour output rule pointing back.
+// The starts of the searches from pos: each neighbour output rule pointing back, with the
+// neighbour as read.
 template <class F>
 bool each_branch(tv::Server& s, Core& c, tv::Pos pos, const RuleSet& in, const Rule* rulename, F&& fn) {
-    std::vector<Rule> rnames;
     for (const Rule& r : rule2meta(rulename, in)) {
-        rnames.clear();
-        each_output_back(c, s, pos, r, read_raw(s, c, addPosRule(pos, r)), [&](const Rule& orule) {
-            rnames.push_back(invertRule(orule));
-            return false;
-        });
-        for (const Rule& rname : rnames)
-            if (fn(rname)) return true;
+        tv::Pos next = addPosRule(pos, r);
+        tv::MapNode n = read_raw(s, c, next);
+        if (each_output_back(c, s, pos, r, n, [&](const Rule& orule) { return fn(next, n, orule); })) return true;
     }
     return false;
 }
@@ -188,28 +190,31 @@ bool connected_to_receptor(tv::Server& s, tv::Pos pos, const Rule* rulename) {
     if (!in) return false;
     Visited shared;
     bool deep = false;
-    bool found = each_branch(s, c, pos, *in, rulename, [&](const Rule& rname) {
-        return search(s, c, addPosRule(pos, rname), shared, invertRule(rname), DEFAULT_DEPTH, &deep);
+    bool found = each_branch(s, c, pos, *in, rulename, [&](tv::Pos next, tv::MapNode n, const Rule& orule) {
+        return search(s, c, next, shared, orule, DEFAULT_DEPTH, &deep, &n);
     });
     if (!deep && (found || shared.count + DEFAULT_DEPTH <= size_t(STACK_SIZE))) return found;
-    return each_branch(s, c, pos, *in, rulename, [&](const Rule& rname) {
+    return each_branch(s, c, pos, *in, rulename, [&](tv::Pos next, tv::MapNode n, const Rule& orule) {
         Visited v;
         bool d = false;
-        return search(s, c, addPosRule(pos, rname), v, invertRule(rname), DEFAULT_DEPTH, &d);
+        return search(s, c, next, v, orule, DEFAULT_DEPTH, &d, &n);
     });
 }
 
 namespace {
 
+// Rules are pointers into the nodes' rule sets (or the caller's start rule), as in the
+// search above.
 struct WalkFrame {
     enum class Phase { norule, walk } phase = Phase::walk;
     tv::Pos pos;
-    std::optional<Rule> rulename;
+    const Rule* rulename = nullptr;
     int depth = 0;
     const std::vector<Rule>* rules = nullptr;
     size_t i = 0;
     tv::Pos next;
-    std::vector<Rule> irs;
+    tv::MapNode next_node;
+    std::vector<const Rule*> irs;
     size_t j = 0;
 };
 
@@ -227,9 +232,9 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
         f.irs.clear();
         return f;
     };
-    auto enter = [&](tv::Pos pos, const Rule* rulename, int depth) {
+    auto enter = [&](tv::Pos pos, const Rule* rulename, int depth, const tv::MapNode* known = nullptr) {
         if (depth > STACK_SIZE) return;
-        tv::MapNode n = read_raw(s, c, pos);
+        tv::MapNode n = known ? *known : read_raw(s, c, pos);
         if (n.content == tv::CONTENT_IGNORE) {
             queue_retry(s, func, pos, rulename, depth + 1, nullptr);
             return;
@@ -243,7 +248,7 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
                 WalkFrame& f = push();
                 f.phase = WalkFrame::Phase::norule;
                 f.pos = pos;
-                f.rulename.reset();
+                f.rulename = nullptr;
                 f.depth = depth;
                 f.rules = &cr.rules;
                 return;
@@ -259,7 +264,7 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
             WalkFrame& f = push();
             f.phase = WalkFrame::Phase::walk;
             f.pos = pos;
-            if (rulename) f.rulename = *rulename; else f.rulename.reset();
+            f.rulename = rulename;
             f.depth = depth;
             f.rules = &rule2meta(rulename, cr);
             f.j = 0;
@@ -283,17 +288,21 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
         WalkFrame& f = pool[top - 1];
         if (f.phase == WalkFrame::Phase::norule) {
             if (f.i >= f.rules->size()) { --top; continue; }
-            Rule r = (*f.rules)[f.i++];
+            const Rule* r = &(*f.rules)[f.i++];
             tv::Pos pos = f.pos;
             int depth = f.depth + 1;
-            if (connected_to_receptor(s, pos, &r)) enter(pos, &r, depth);
+            if (connected_to_receptor(s, pos, r)) enter(pos, r, depth);
             continue;
         }
         if (f.j < f.irs.size()) {
-            Rule ir = f.irs[f.j++];
+            // enter may grow the pool: take what it needs first. The first entry finds the
+            // node as read for the links; after that it may have been swapped.
+            bool first = f.j == 0;
+            const Rule* ir = f.irs[f.j++];
             tv::Pos next = f.next;
+            tv::MapNode known = f.next_node;
             int depth = f.depth + 1;
-            enter(next, &ir, depth);
+            enter(next, ir, depth, first ? &known : nullptr);
             continue;
         }
         if (f.i < f.rules->size()) {
@@ -302,12 +311,13 @@ void walk(tv::Server& s, tv::Pos start, const Rule* startrule, int startdepth, b
             f.irs.clear();
             f.j = 0;
             tv::MapNode n = read_raw(s, c, f.next);
+            f.next_node = n;
             if (n.content == tv::CONTENT_IGNORE) {
-                queue_retry(s, func, f.next, f.rulename ? &*f.rulename : nullptr, f.depth + 1, &r);
+                queue_retry(s, func, f.next, f.rulename, f.depth + 1, &r);
                 continue;
             }
             each_input_back(c, s, f.pos, r, n, [&](const Rule& ir) {
-                f.irs.push_back(ir);
+                f.irs.push_back(&ir);
                 return false;
             });
             continue;
