@@ -379,19 +379,11 @@ struct GameMesh {
 void game_mesh(benchmark::State& st, bool timed_on) {
     GameMesh m;
     uint64_t gets = 0, swaps = 0;
-    double search_ns = 0;
     bool ok = true;
     double case_ns = 0;
     for (auto _ : st) {
         st.PauseTiming();
-        if (!timed_on) {
-            m.toggle(true);
-            m.s().swap_node(m.sw, tv::Node("duroruze_switch:sparvel_switch_off"));
-            auto t1 = Clock::now();
-            benchmark::DoNotOptimize(connected_to_receptor(m.s(), {0, 1, 0}));
-            search_ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t1).count());
-            m.s().swap_node(m.sw, tv::Node("duroruze_switch:sparvel_switch_on"));
-        }
+        if (!timed_on) m.toggle(true);
         ok = ok && (timed_on || m.powered() == 1024);
         st.ResumeTiming();
         core(m.s()).get_count = core(m.s()).swap_count = 0;
@@ -412,9 +404,11 @@ void game_mesh(benchmark::State& st, bool timed_on) {
     st.counters["case_us"] = per_case / 1000;
     st.counters["plain_us"] = plain / 1000;
     st.counters["ratio"] = per_case / plain;
-    std::fprintf(stderr, "%s: case %.1f us, plain %.1f us, ratio %.2f gets %lu swaps %lu\n", timed_on ? "on" : "off", per_case / 1000,
-                 plain / 1000, per_case / plain, (unsigned long)gets, (unsigned long)swaps);
-    std::fprintf(stderr, "search %.1f us\n", search_ns / double(st.iterations()) / 1000);
+    st.counters["gets"] = double(gets);
+    st.counters["swaps"] = double(swaps);
+    // Counters are not shown for a case over its target: the figures go to stderr too.
+    std::fprintf(stderr, "%s: case %.1f us, plain %.1f us, ratio %.2f, gets %lu, swaps %lu\n", timed_on ? "on" : "off",
+                 per_case / 1000, plain / 1000, per_case / plain, (unsigned long)gets, (unsigned long)swaps);
     if (!ok) st.SkipWithError("wrong final nodes or queue");
     else if (per_case > 2 * plain) st.SkipWithError("over 2x the bare reads and swaps");
 }
