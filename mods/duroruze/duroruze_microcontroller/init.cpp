@@ -62,8 +62,8 @@ int next_after_id(tv::Server& s) {
     AfterIds& ids = s.state<AfterIds>();
     if (ids.last < 0 || ids.last == INT_MAX) {
         ids.last = 0;
-        for (const auto& a : sparvel::get_queue(s).actions())
-            if (a.func == AFTER_FUNCTION && !a.params.empty() && a.params[0].is_number()) {
+        for (const auto& a : sparvel::get_queue(s).actions_of(AFTER_FUNCTION))
+            if (!a.params.empty() && a.params[0].is_number()) {
                 double id = a.params[0].as_number();
                 if (id > ids.last && id < INT_MAX) ids.last = int(id);
             }
