@@ -122,9 +122,11 @@ private:
 };
 
 template <class F> void ObjectIndex::for_each_in_blocks(Pos bmin, Pos bmax, F&& fn) const {
-    long long span = (long long)(bmax.x - bmin.x + 1) * (bmax.y - bmin.y + 1) * (bmax.z - bmin.z + 1);
-    if (span <= 0) return;
-    if (span > (long long)blocks_.size()) {
+    // In floating point: a huge range's block count does not fit a 64-bit product.
+    double span = double((long long)bmax.x - bmin.x + 1) * double((long long)bmax.y - bmin.y + 1) *
+                  double((long long)bmax.z - bmin.z + 1);
+    if (bmax.x < bmin.x || bmax.y < bmin.y || bmax.z < bmin.z) return;
+    if (span > double(blocks_.size())) {
         // A wide search: walking the occupied blocks is cheaper than walking the range.
         for (auto& [b, list] : blocks_)
             if (b.x >= bmin.x && b.x <= bmax.x && b.y >= bmin.y && b.y <= bmax.y && b.z >= bmin.z && b.z <= bmax.z)
